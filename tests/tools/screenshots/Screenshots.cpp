@@ -1,6 +1,7 @@
 // Renders every page built so far, in light and dark, with demonstration
-// data, to PNG files: screenshots <folder> [shot name prefix]. Runs without a
-// display. The pictures come from the scenes of the page folders (Scenes.h).
+// data, to PNG files: screenshots <folder> [shot name prefix], or checks
+// their layout: screenshots --check-layout [scene]. Runs without a display.
+// The pictures come from the scenes of the page folders (Scenes.h).
 
 #include "tests/tools/screenshots/Scenes.h"
 
@@ -13,6 +14,7 @@
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/WebEngineSupport.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -232,22 +234,38 @@ int main(int argc, char** argv)
     Tests::InitializeWebEngine();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
-    if (argc >= 2 && qstrcmp(argv[1], "--check-layout") == 0 && argc <= 3) {
-        const int status = CheckLayout(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
+    // An unknown option is refused rather than taken for the folder.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Renders every scene's shots in light and dark to PNG files in <folder>, or checks their layout."));
+    parser.addHelpOption();
+    const QCommandLineOption checkLayout(QStringLiteral("check-layout"),
+                                         QStringLiteral("Check the layout of every scene, or of the one named, "
+                                                        "instead of taking pictures."));
+    parser.addOption(checkLayout);
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the pictures go (with --check-layout: "
+                                                                          "the scene to check)."));
+    parser.addPositionalArgument(QStringLiteral("prefix"), QStringLiteral("Only the shots whose names start so."),
+                                 QStringLiteral("[prefix]"));
+    parser.process(application);
+    const QStringList arguments = parser.positionalArguments();
+    if (parser.isSet(checkLayout)) {
+        if (arguments.size() > 1) {
+            parser.showHelp(2);
+        }
+        const int status = CheckLayout(arguments.value(0));
         Core::Async::SshThreadPool().waitForDone();
         QThreadPool::globalInstance()->waitForDone();
         return status;
     }
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <folder> [shot name prefix]\n       %s --check-layout [scene]\n", argv[0],
-                     argv[0]);
-        return 2;
+    if (arguments.isEmpty() || arguments.size() > 2) {
+        parser.showHelp(2);
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = arguments.at(0);
     // Only the shots whose names start so, when given.
-    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString only = arguments.value(1);
     if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }
 
