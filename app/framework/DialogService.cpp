@@ -57,12 +57,16 @@ QCoro::Task<bool> DialogService::AskAsync(Question question, Core::Async::Cancel
     if (m_queue.size() == 1) {
         Q_EMIT changed();
     }
+    // The service may go while this waits, also after the asker's cancel
+    // reached the question and before this resumes: then it fires no latch
+    // any more, and this must not touch it.
+    const QPointer<DialogService> alive(this);
     const int code = co_await request->Answered.WaitAsync(token);
     if (code == Core::Async::EventLatch::Canceled) {
-        // The asker went away: the question goes too, if this service still
-        // exists (it fires every latch when it is destroyed, so a withdrawn
-        // request still queued means the service lives).
-        Withdraw(request);
+        // The asker went away: the question goes too.
+        if (alive) {
+            Withdraw(request);
+        }
         co_return false;
     }
     co_return code == 1;

@@ -61,17 +61,21 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     deadline.CancelAfter(ProbeTimeout);
     const Async::CancellationToken probeToken = deadline.Token();
     const bool withBlob = preconnectionBlob && !preconnectionBlob->isEmpty();
-    m_log(QStringLiteral("RDP probe: %1 port %2, preconnection blob %3")
-              .arg(host)
-              .arg(port)
-              .arg(preconnectionBlob ? QStringLiteral("given") : QStringLiteral("absent")));
+    // The service may go while the probe waits (the window's services end
+    // before a closed page's late probe resumes): after the start, only
+    // what the probe holds itself is used.
+    const auto log = m_log;
+    log(QStringLiteral("RDP probe: %1 port %2, preconnection blob %3")
+            .arg(host)
+            .arg(port)
+            .arg(preconnectionBlob ? QStringLiteral("given") : QStringLiteral("absent")));
 
     std::shared_ptr<IRdpConnection> connection;
     // Network failures, the bound and cancellation are results; anything
     // else is a fault of ours and propagates.
-    auto fail = [this, &connection](const Error& error) {
+    auto fail = [&log, &connection](const Error& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
-        m_log(QStringLiteral("RDP probe failed: ") + description);
+        log(QStringLiteral("RDP probe failed: ") + description);
         if (connection) {
             connection->Dispose();
         }
@@ -79,24 +83,24 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     };
     try {
         connection = co_await m_factory->ConnectAsync(host, port, probeToken);
-        m_log(QStringLiteral("RDP probe: connection open"));
+        log(QStringLiteral("RDP probe: connection open"));
         if (withBlob) {
             const QByteArray pdu = RdpPreconnectionPdu::BuildV2(*preconnectionBlob, 0);
-            m_log(QStringLiteral("RDP probe: preconnection PDU, %1 bytes: %2")
-                      .arg(pdu.size())
-                      .arg(QString::fromLatin1(pdu.toHex(' ').toUpper())));
+            log(QStringLiteral("RDP probe: preconnection PDU, %1 bytes: %2")
+                    .arg(pdu.size())
+                    .arg(QString::fromLatin1(pdu.toHex(' ').toUpper())));
             co_await connection->Stream().WriteAsync(pdu, probeToken);
-            m_log(QStringLiteral("RDP probe: preconnection PDU sent"));
+            log(QStringLiteral("RDP probe: preconnection PDU sent"));
         } else {
             const QByteArray request = X224ConnectionRequest();
             co_await connection->Stream().WriteAsync(request, probeToken);
             const QByteArray confirm = co_await ReadTpktFrameAsync(connection->Stream(), probeToken);
-            m_log(QStringLiteral("RDP probe: X.224 confirm, %1 bytes").arg(confirm.size()));
+            log(QStringLiteral("RDP probe: X.224 confirm, %1 bytes").arg(confirm.size()));
         }
-        m_log(QStringLiteral("RDP probe: TLS handshake starts"));
+        log(QStringLiteral("RDP probe: TLS handshake starts"));
         const RdpCertificateCheck acceptAll = [](const QSslCertificate&) { return true; };
         const QSslCertificate certificate = co_await connection->UpgradeToTlsAsync(host, acceptAll, probeToken);
-        m_log(QStringLiteral("RDP probe: TLS handshake complete"));
+        log(QStringLiteral("RDP probe: TLS handshake complete"));
         connection->Dispose();
         co_return Tls::TlsProbeResult{Tls::CertificateFingerprint::Compute(certificate), Tls::TlsProbeStatus::Success,
                                       std::nullopt};

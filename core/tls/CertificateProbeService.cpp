@@ -48,9 +48,12 @@ CertificateProbeService::CertificateProbeService(QString resourcePath, std::chro
 QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl, Async::CancellationToken token)
 {
     const QUrl url = ResourceUrl(baseUrl, m_resourcePath);
+    // The service may go while the probe waits: after the start, only what
+    // the probe holds itself is used.
+    const std::chrono::milliseconds limit = m_timeout;
 
     auto timeout = Async::CancellationTokenSource::CreateLinked({token});
-    timeout.CancelAfter(m_timeout);
+    timeout.CancelAfter(limit);
 
     Http::LaterPtr<QNetworkAccessManager> manager(new QNetworkAccessManager());
     QNetworkRequest request(url);
@@ -100,8 +103,8 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
                                  FailureKind::ProtocolError, UserText::Reason("tls.noCertificate")};
     }
     if (canceled) {
-        message = token.IsCancellationRequested() ? Async::OperationCanceledError().Message()
-                                                  : Http::TimedOutMessage(m_timeout);
+        message =
+            token.IsCancellationRequested() ? Async::OperationCanceledError().Message() : Http::TimedOutMessage(limit);
         kind = token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut;
         reason.reset();
     }

@@ -245,6 +245,22 @@ TEST(DialogServiceTest, AnswersQuestionsInOrder)
     EXPECT_FALSE(Core::Async::WaitFor(std::move(third)));
 }
 
+// A question whose asker gave up is withdrawn on the asker's side once it
+// resumes; a service that went meanwhile (between the cancel reaching the
+// question and the asker resuming) is not touched then.
+TEST(DialogServiceTest, AnAskerThatGaveUpOutlivesTheService)
+{
+    auto dialogs = std::make_unique<DialogService>();
+    Core::Async::CancellationTokenSource asker;
+    auto asked = dialogs->ConfirmAsync("Trust?", "A new certificate", "Trust", "Cancel", false, asker.Token());
+    asker.Cancel();
+    // One turn: the cancel reaches the question, whose asker resumes in the next.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(asked.isReady());
+    dialogs.reset();
+    EXPECT_FALSE(Core::Async::WaitFor(std::move(asked)));
+}
+
 // While held (cover or lock page up) a pending question is not shown, its
 // texts cannot be read and no answer reaches it; asked meanwhile, it waits;
 // released, the first one shows again and is answered.

@@ -14,6 +14,7 @@
 #include "tests/support/LocalPorts.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OpenSslServer.h"
+#include "tests/support/SpinUntil.h"
 #include "tests/support/TestPki.h"
 
 #include <QElapsedTimer>
@@ -238,4 +239,16 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
     // The probe's own bound would end it as timed out.
     EXPECT_EQ(cancelled.Status, Tls::TlsProbeStatus::Failed);
     EXPECT_EQ(cancelled.Kind, FailureKind::Cancelled);
+
+    // A probe whose service went while it waited ends all the same, and
+    // touches nothing of the service on waking.
+    QStringList lines;
+    auto owner = std::make_unique<RdpCertificateProbeService>(std::make_shared<DefaultRdpConnectionFactory>(),
+                                                              [&lines](const QString& line) { lines.append(line); });
+    Async::CancellationTokenSource late;
+    auto pending = owner->ProbeAsync(QStringLiteral("127.0.0.1"), silent.Port(), late.Token());
+    ASSERT_TRUE(SpinUntil([&] { return lines.contains(QStringLiteral("RDP probe: connection open")); }));
+    owner.reset();
+    late.Cancel();
+    EXPECT_EQ(Async::WaitFor(std::move(pending)).Kind, FailureKind::Cancelled);
 }

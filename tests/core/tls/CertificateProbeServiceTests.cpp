@@ -105,6 +105,20 @@ TEST(CertificateProbeServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut)
     EXPECT_LT(timer.elapsed(), 30'000);
 }
 
+// A probe whose service went while it waited still ends at its bound, and
+// touches nothing of the service on waking.
+TEST(CertificateProbeServiceTest, AProbeOutlivesItsService)
+{
+    SilentTcpServer silent;
+    auto service = std::make_unique<CertificateProbeService>(CertificateProbeService::VersionPath(),
+                                                             std::chrono::milliseconds(300));
+    auto pending = service->ProbeAsync(BaseUrl(silent.Port()), Async::CancellationToken::None());
+    service.reset();
+    const TlsProbeResult result = Async::WaitFor(std::move(pending));
+    EXPECT_EQ(result.Kind, FailureKind::TimedOut);
+    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 0.3 seconds."));
+}
+
 TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
 {
     CertificateProbeService probe;
