@@ -61,8 +61,8 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
     deadline.CancelAfter(ProbeTimeout);
     const Async::CancellationToken probeToken = deadline.Token();
     const bool withBlob = preconnectionBlob && !preconnectionBlob->isEmpty();
-    // The service may go while the probe waits (the window's services end
-    // before a closed page's late probe resumes): after the start, only
+    // The service may be gone when the probe wakes (a page closed while it
+    // waited, and the services went with the window): after the start, only
     // what the probe holds itself is used.
     const auto log = m_log;
     log(QStringLiteral("RDP probe: %1 port %2, preconnection blob %3")
