@@ -69,7 +69,25 @@ bool SaysItAll(Outcome kind)
 
 } // namespace
 
+namespace {
+
+QString SentenceWithoutAdvice(const Failure& failure);
+
+} // namespace
+
 QString Sentence(const Failure& failure)
+{
+    const QString sentence = SentenceWithoutAdvice(failure);
+    if (sentence.isEmpty() || !failure.Advice) {
+        return sentence;
+    }
+    return Text("failure.withAdvice", {sentence, Localization::AppStrings::Get(failure.Advice->Key,
+                                                                             failure.Advice->Arguments)});
+}
+
+namespace {
+
+QString SentenceWithoutAdvice(const Failure& failure)
 {
     if (failure.Kind == Outcome::None || failure.Kind == Outcome::Cancelled) {
         return {};
@@ -93,6 +111,8 @@ QString Sentence(const Failure& failure)
     }
     return failure.Action.isEmpty() ? reason : Text("failure.sentence", {failure.Action, reason});
 }
+
+} // namespace
 
 StatusView Describe(const Failure& failure)
 {
