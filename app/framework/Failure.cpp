@@ -67,26 +67,6 @@ bool SaysItAll(Outcome kind)
            kind == Outcome::DiskFull || kind == Outcome::AccessDenied || kind == Outcome::NotFound;
 }
 
-} // namespace
-
-namespace {
-
-QString SentenceWithoutAdvice(const Failure& failure);
-
-} // namespace
-
-QString Sentence(const Failure& failure)
-{
-    const QString sentence = SentenceWithoutAdvice(failure);
-    if (sentence.isEmpty() || !failure.Advice) {
-        return sentence;
-    }
-    return Text("failure.withAdvice", {sentence, Localization::AppStrings::Get(failure.Advice->Key,
-                                                                             failure.Advice->Arguments)});
-}
-
-namespace {
-
 QString SentenceWithoutAdvice(const Failure& failure)
 {
     if (failure.Kind == Outcome::None || failure.Kind == Outcome::Cancelled) {
@@ -113,6 +93,16 @@ QString SentenceWithoutAdvice(const Failure& failure)
 }
 
 } // namespace
+
+QString Sentence(const Failure& failure)
+{
+    const QString sentence = SentenceWithoutAdvice(failure);
+    if (sentence.isEmpty() || !failure.Advice) {
+        return sentence;
+    }
+    return Text("failure.withAdvice",
+                {sentence, Localization::AppStrings::Get(failure.Advice->Key, failure.Advice->Arguments)});
+}
 
 StatusView Describe(const Failure& failure)
 {
