@@ -1,5 +1,7 @@
 #include "app/controls/DisplayFormat.h"
 
+#include "app/localization/AppStrings.h"
+
 #include <QQmlEngine>
 
 #include <cmath>
@@ -7,6 +9,8 @@
 namespace Tollgard::App::Controls {
 
 namespace DisplayFormat {
+
+using Localization::Text;
 
 namespace {
 
@@ -63,13 +67,15 @@ QString Uptime(std::chrono::milliseconds uptime)
     const double totalMinutes = static_cast<double>(ms) / 60000.0;
     const int64_t hourOfDay = (ms / 3600000) % 24;
     const int64_t minuteOfHour = (ms / 60000) % 60;
+    // Plain digits: a number format would group a uptime of a thousand days.
+    const auto whole = [](double total) { return QString::number(static_cast<int64_t>(std::trunc(total))); };
     if (totalDays >= 1) {
-        return QStringLiteral("%1 d, %2 h").arg(static_cast<int64_t>(std::trunc(totalDays))).arg(hourOfDay);
+        return Text("common.uptimeDays", {whole(totalDays), QString::number(hourOfDay)});
     }
     if (totalHours >= 1) {
-        return QStringLiteral("%1h %2 min").arg(static_cast<int64_t>(std::trunc(totalHours))).arg(minuteOfHour);
+        return Text("common.uptimeHours", {whole(totalHours), QString::number(minuteOfHour)});
     }
-    return QStringLiteral("%1 min").arg(static_cast<int64_t>(std::trunc(totalMinutes)));
+    return Text("common.uptimeMinutes", {whole(totalMinutes)});
 }
 
 } // namespace DisplayFormat

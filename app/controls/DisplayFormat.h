@@ -26,7 +26,7 @@ QString BytesAdaptive(int64_t bytes, const QLocale& locale = QLocale());
 QString Rate(double bytesPerSecond, const QLocale& locale = QLocale());
 // A load average, or a dash when there is none.
 QString Load(std::optional<double> value, const QLocale& locale = QLocale());
-// Days and hours, hours and minutes, or minutes.
+// Days and hours, hours and minutes, or minutes, in the UI language.
 QString Uptime(std::chrono::milliseconds uptime);
 
 // The number formats, shared with the charts' axis labels.

@@ -141,7 +141,7 @@ double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
 } // namespace
 
-double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series)
+double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series, double resolution)
 {
     double top = 0.1;
     for (qsizetype i = 0; i < samples; ++i) {
@@ -149,16 +149,28 @@ double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series)
             top = std::max(top, Finite(one.Value(i)));
         }
     }
-    return top * 1.15;
+    // Four bands of at least one step each: labels one step apart always
+    // differ once rounded to that step.
+    return std::max(top * 1.15, 4 * resolution);
+}
+
+QStringList ChartAxisLabels(double top, const ChartAxis& axis)
+{
+    QStringList labels;
+    for (int i = 0; i <= 4; ++i) {
+        labels.append(axis.Format(top * (4 - i) / 4));
+    }
+    return labels;
 }
 
 void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const QList<ChartSeries>& series,
-                      const std::function<QString(double)>& labelFormat)
+                      const ChartAxis& axis)
 {
     const auto width = static_cast<float>(area.width());
     const auto height = static_cast<float>(area.height());
     const float plotWidth = width - LabelStrip;
-    const double top = ChartScaleTop(samples, series);
+    const double top = ChartScaleTop(samples, series, axis.Resolution);
+    const QStringList labels = ChartAxisLabels(top, axis);
     painter.setRenderHint(QPainter::Antialiasing);
 
     QFont font = painter.font();
@@ -173,7 +185,7 @@ void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const Q
         painter.setPen(LabelColour);
         painter.save();
         painter.setClipRect(box);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, labelFormat(top * (4 - i) / 4));
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, labels.at(i));
         painter.restore();
     }
     if (samples < 2) {
@@ -212,15 +224,41 @@ void LoadHistoryChartView::SetSamples(const QList<LoadSample>& samples) { setSam
 
 void LoadHistoryChartView::paint(QPainter* painter) { Draw(*painter, size(), m_values); }
 
-void LoadHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<LoadSample>& samples)
+namespace {
+
+QList<ChartSeries> LoadSeries(const QList<LoadSample>& samples)
 {
-    const QList<ChartSeries> series = {
+    return {
         {[&](qsizetype i) { return samples[i].OneMin; }, OneMinuteColour, 0.28F},
         {[&](qsizetype i) { return samples[i].FiveMin; }, FiveMinuteColour, 0.18F},
         {[&](qsizetype i) { return samples[i].FifteenMin; }, FifteenMinuteColour, 0.12F},
     };
-    DrawHistoryChart(painter, area, samples.size(), series,
-                     [](double value) { return DisplayFormat::LoadNumber(value); });
+}
+
+// Two decimals.
+const ChartAxis LoadAxis{[](double value) { return DisplayFormat::LoadNumber(value); }, 0.01};
+
+QList<ChartSeries> UsageSeries(const QList<UsageSample>& samples)
+{
+    return {
+        {[&](qsizetype i) { return samples[i].CpuPercent; }, CpuColour, 0.28F},
+        {[&](qsizetype i) { return samples[i].RamPercent; }, RamColour, 0.18F},
+    };
+}
+
+// Whole numbers, as the unscaled byte rate is written.
+const ChartAxis UsageAxis{[](double value) { return DisplayFormat::ByteRateNumber(value); }, 1};
+
+} // namespace
+
+void LoadHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<LoadSample>& samples)
+{
+    DrawHistoryChart(painter, area, samples.size(), LoadSeries(samples), LoadAxis);
+}
+
+QStringList LoadHistoryChartView::AxisLabels(const QList<LoadSample>& samples)
+{
+    return ChartAxisLabels(ChartScaleTop(samples.size(), LoadSeries(samples), LoadAxis.Resolution), LoadAxis);
 }
 
 QColor UsageHistoryChartView::CpuColor() { return CpuColour; }
@@ -235,12 +273,12 @@ void UsageHistoryChartView::paint(QPainter* painter) { Draw(*painter, size(), m_
 
 void UsageHistoryChartView::Draw(QPainter& painter, QSizeF area, const QList<UsageSample>& samples)
 {
-    const QList<ChartSeries> series = {
-        {[&](qsizetype i) { return samples[i].CpuPercent; }, CpuColour, 0.28F},
-        {[&](qsizetype i) { return samples[i].RamPercent; }, RamColour, 0.18F},
-    };
-    DrawHistoryChart(painter, area, samples.size(), series,
-                     [](double value) { return DisplayFormat::ByteRateNumber(value); });
+    DrawHistoryChart(painter, area, samples.size(), UsageSeries(samples), UsageAxis);
+}
+
+QStringList UsageHistoryChartView::AxisLabels(const QList<UsageSample>& samples)
+{
+    return ChartAxisLabels(ChartScaleTop(samples.size(), UsageSeries(samples), UsageAxis.Resolution), UsageAxis);
 }
 
 } // namespace Tollgard::App::Controls

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QStringList>
 #include <QQuickPaintedItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -62,13 +63,24 @@ struct ChartSeries {
     float FillAlpha;
 };
 
+// The number format of a chart's axis labels, and the smallest step between
+// two values that it still writes apart (1 for whole numbers).
+struct ChartAxis {
+    std::function<QString(double)> Format;
+    double Resolution;
+};
+
 // Grid, labels and smoothed series for width x height; samples is the
 // sample count, series read their values by index.
 void DrawHistoryChart(QPainter& painter, QSizeF area, qsizetype samples, const QList<ChartSeries>& series,
-                      const std::function<QString(double)>& labelFormat);
-// The top of the scale: 1.15 times the highest value, at least 0.115. Values
-// that are not finite count as zero here and where they are drawn.
-double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series);
+                      const ChartAxis& axis);
+// The top of the scale: 1.15 times the highest value, at least 0.115, and
+// at least four of the axis's resolution, so that the five grid lines never
+// share a label (a stopped machine's flat zero would label each "0").
+// Values that are not finite count as zero here and where they are drawn.
+double ChartScaleTop(qsizetype samples, const QList<ChartSeries>& series, double resolution);
+// The labels of the five grid lines, top to bottom.
+QStringList ChartAxisLabels(double top, const ChartAxis& axis);
 
 // What the two chart views share: the page owns the history and hands over a
 // fresh list after every poll (the view keeps none of its own), the view's
@@ -108,6 +120,8 @@ public:
 
     void paint(QPainter* painter) override;
     static void Draw(QPainter& painter, QSizeF area, const QList<LoadSample>& samples);
+    // The five labels Draw writes beside the grid, top to bottom.
+    static QStringList AxisLabels(const QList<LoadSample>& samples);
 
 protected:
     void TakeSamples(const QVariantList& samples) override;
@@ -135,6 +149,8 @@ public:
 
     void paint(QPainter* painter) override;
     static void Draw(QPainter& painter, QSizeF area, const QList<UsageSample>& samples);
+    // The five labels Draw writes beside the grid, top to bottom.
+    static QStringList AxisLabels(const QList<UsageSample>& samples);
 
 protected:
     void TakeSamples(const QVariantList& samples) override;

@@ -67,9 +67,7 @@ bool SaysItAll(Outcome kind)
            kind == Outcome::DiskFull || kind == Outcome::AccessDenied || kind == Outcome::NotFound;
 }
 
-} // namespace
-
-QString Sentence(const Failure& failure)
+QString SentenceWithoutAdvice(const Failure& failure)
 {
     if (failure.Kind == Outcome::None || failure.Kind == Outcome::Cancelled) {
         return {};
@@ -92,6 +90,18 @@ QString Sentence(const Failure& failure)
         reason = Text("failure.withDetail", {reason, detail});
     }
     return failure.Action.isEmpty() ? reason : Text("failure.sentence", {failure.Action, reason});
+}
+
+} // namespace
+
+QString Sentence(const Failure& failure)
+{
+    const QString sentence = SentenceWithoutAdvice(failure);
+    if (sentence.isEmpty() || !failure.Advice) {
+        return sentence;
+    }
+    return Text("failure.withAdvice",
+                {sentence, Localization::AppStrings::Get(failure.Advice->Key, failure.Advice->Arguments)});
 }
 
 StatusView Describe(const Failure& failure)

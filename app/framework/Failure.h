@@ -39,6 +39,9 @@ struct Failure {
     // the kind's, in the user's language. A reason (UserText::Reason) is
     // shown in place of Detail instead, behind the kind's sentence.
     std::optional<Core::UserText> Statement;
+    // What the user can do about it, where the page knows (a sentence of the
+    // string tables, by key): it follows the rest of the sentence.
+    std::optional<Core::UserText> Advice;
 
     bool operator==(const Failure&) const = default;
 };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace Tollgard::Core::Host {
 
 // The system's fixed texts of host statistics, processes and power actions.
@@ -42,6 +44,14 @@ struct HostTexts {
     {
         return QStringLiteral("The process list could not be read: ") + reason;
     }
+
+    // A kill the host refused: the process is there, the account may not end it.
+    static QString KillRefused(std::int32_t pid)
+    {
+        return QStringLiteral("The account may not end process %1.").arg(pid);
+    }
+    // A kill of an id no process has (any more).
+    static QString NoSuchProcess(std::int32_t pid) { return QStringLiteral("No process has the id %1.").arg(pid); }
 
     // Readings of a Windows host that its script could not take, named by
     // what they come from.

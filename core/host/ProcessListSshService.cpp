@@ -72,7 +72,7 @@ PollTask<QList<ProcessInfo>> ProcessSshServiceBase::ListProcesses(EndpointConfig
 }
 
 PollTask<QString> ProcessSshServiceBase::KillProcess(EndpointConfig endpoint, std::int32_t pid,
-                                                     QString (*killCommand)(std::int32_t),
+                                                     SshEndpointOperations::Work<QString> work,
                                                      Async::CancellationToken token)
 {
     if (endpoint.IsDemo) {
@@ -81,7 +81,7 @@ PollTask<QString> ProcessSshServiceBase::KillProcess(EndpointConfig endpoint, st
     if (auto refused = RefuseBadPid(endpoint, pid)) {
         return Ready(std::move(*refused));
     }
-    return RunActionRequiringSuccessAsync(std::move(endpoint), killCommand(pid), std::move(token));
+    return RunActionAsync<QString>(std::move(endpoint), std::move(work), std::move(token));
 }
 
 QString ProcessListSshService::ProcessListScript()
@@ -120,7 +120,17 @@ QString ProcessListSshService::ProcessListCommand() { return ProcessListScript()
 
 QString ProcessListSshService::KillCommand(std::int32_t pid)
 {
-    return QStringLiteral("kill -9 ") + QString::number(pid);
+    // Why kill failed comes from /proc, not from the shell's words (each
+    // shell words it its own way, in the host's language): a process that is
+    // still listed refused the signal. Under hidepid=2 another account's
+    // processes are not listed, so an id missing there says nothing.
+    return QStringLiteral(R"SH(kill -9 @P@ && exit 0
+[ -e /proc/@P@ ] && exit @D@
+[ -d /proc/self ] && ! grep -qsE '^[^ ]+ /proc proc [^ ]*hidepid=(2|invisible)' /proc/mounts && exit @G@
+exit 1)SH")
+        .replace(QStringLiteral("@P@"), QString::number(pid))
+        .replace(QStringLiteral("@D@"), QString::number(KillRefusedStatus))
+        .replace(QStringLiteral("@G@"), QString::number(NoSuchProcessStatus));
 }
 
 PollTask<QList<ProcessInfo>> ProcessListSshService::GetProcessesAsync(EndpointConfig endpoint,
@@ -134,7 +144,23 @@ PollTask<QList<ProcessInfo>> ProcessListSshService::GetProcessesAsync(EndpointCo
 PollTask<QString> ProcessListSshService::KillProcessAsync(EndpointConfig endpoint, std::int32_t pid,
                                                           Async::CancellationToken token)
 {
-    return KillProcess(std::move(endpoint), pid, &KillCommand, std::move(token));
+    SshEndpointOperations::Work<QString> work = [pid](SshClient& client,
+                                                      Async::CancellationToken t) -> QCoro::Task<QString> {
+        const Ssh::SshCommandResult result =
+            co_await SshEndpointOperations::ExecuteAsync(client, KillCommand(pid), std::move(t));
+        if (result.ExitStatus == 0) {
+            co_return QString::fromUtf8(result.StandardOutput);
+        }
+        if (result.ExitStatus == KillRefusedStatus) {
+            throw Ssh::SshError(FailureKind::AccessDenied, HostTexts::KillRefused(pid));
+        }
+        if (result.ExitStatus == NoSuchProcessStatus) {
+            throw Ssh::SshError(FailureKind::NotFound, HostTexts::NoSuchProcess(pid),
+                                UserText::Of("host.noSuchProcess", {QString::number(pid)}));
+        }
+        throw SshEndpointOperations::CommandFailure(result);
+    };
+    return KillProcess(std::move(endpoint), pid, std::move(work), std::move(token));
 }
 
 const QString& WindowsProcessListSshService::ProcessListScript()
@@ -175,7 +201,10 @@ PollTask<QList<ProcessInfo>> WindowsProcessListSshService::GetProcessesAsync(End
 PollTask<QString> WindowsProcessListSshService::KillProcessAsync(EndpointConfig endpoint, std::int32_t pid,
                                                                  Async::CancellationToken token)
 {
-    return KillProcess(std::move(endpoint), pid, &KillCommand, std::move(token));
+    SshEndpointOperations::Work<QString> work = [pid](SshClient& client, Async::CancellationToken t) {
+        return SshEndpointOperations::RunCommandRequireSuccessAsync(client, KillCommand(pid), std::move(t));
+    };
+    return KillProcess(std::move(endpoint), pid, std::move(work), std::move(token));
 }
 
 } // namespace Tollgard::Core::Host

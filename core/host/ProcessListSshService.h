@@ -39,8 +39,9 @@ protected:
                                                QString command, RunList run,
                                                QList<ProcessInfo> (*parse)(const QString&),
                                                Async::CancellationToken token);
+    // Runs the kill's work as an action, after the two checks above.
     PollTask<QString> KillProcess(Endpoints::EndpointConfig endpoint, std::int32_t pid,
-                                  QString (*killCommand)(std::int32_t), Async::CancellationToken token);
+                                  Ssh::SshEndpointOperations::Work<QString> work, Async::CancellationToken token);
 };
 
 class ProcessListSshService final : public IProcessListSshService, private ProcessSshServiceBase {
@@ -54,7 +55,12 @@ public:
     // SSH layer hands it to sh.
     static QString ProcessListScript();
     static QString ProcessListCommand();
+    // kill -9, and when that fails, why, by its exit status: the process is
+    // there (the account may not signal it), or no process has the id.
+    // Anything else keeps the shell's status and words.
     static QString KillCommand(std::int32_t pid);
+    static constexpr int KillRefusedStatus = 77;
+    static constexpr int NoSuchProcessStatus = 78;
 };
 
 class WindowsProcessListSshService final : public IProcessListSshService, private ProcessSshServiceBase {

@@ -22,9 +22,8 @@ QString WithErrorCode(const QString& text, const std::optional<int32_t>& errorCo
     return errorCode ? RdpTexts::WithErrorCode(text, static_cast<uint32_t>(*errorCode)) : text;
 }
 
-// The kind of the NTSTATUS a server sends in place of the next step: the
-// logon failures that Windows reports for a wrong or unusable account, a
-// missing right, and otherwise a reply we cannot go on with.
+} // namespace
+
 FailureKind KindOfStatus(uint32_t status)
 {
     switch (status) {
@@ -47,6 +46,8 @@ FailureKind KindOfStatus(uint32_t status)
         return FailureKind::ProtocolError;
     }
 }
+
+namespace {
 
 // A reply without the step expected: its kind and reason by the server's
 // errorCode when it sent one (the reason with the code takes it as {0}).

@@ -15,6 +15,11 @@
 
 namespace Tollgard::Core::Rdp::CredSsp {
 
+// The kind of the NTSTATUS a server sends in place of the next step: the
+// logon failures that Windows reports for a wrong or unusable account, a
+// missing right, and otherwise a reply we cannot go on with.
+FailureKind KindOfStatus(uint32_t status);
+
 struct CredSspResult {
     bool Success = false;
     // For the logs.

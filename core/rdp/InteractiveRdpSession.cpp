@@ -38,6 +38,8 @@ struct StartUpInputs {
 struct StartUpOutcome {
     RdpHandshakeResult result;
     std::shared_ptr<IRdpConnection> connection; // set only on success
+    // The confirm the client is given (on the ordinary path, the server's).
+    QByteArray confirm;
 };
 
 // Shared between the start-up and the certificate check it hands over.
@@ -166,7 +168,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         const QList<QByteArray> chain = BuildCertChainDer(certificate, connection->PeerCertificateChain());
         const QByteArray response = RdpCleanPathCodec::BuildResponse(confirm, chain, in.host);
         log(QStringLiteral("RDP: RDCleanPath response, %1 bytes").arg(response.size()));
-        co_return StartUpOutcome{RdpHandshakeResult::Ok(response), connection};
+        co_return StartUpOutcome{RdpHandshakeResult::Ok(response), connection, confirm};
     } catch (const RdpTlsCertificateRejectedException& error) {
         if (capture->mismatch) {
             log(QStringLiteral("RDP: the server's certificate does not match the pin"));
@@ -308,6 +310,11 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     }
     m_preconnectionMode = preconnection;
     m_firstMessagePatchPending = preconnection;
+    // On the Hyper-V path the bridge ran CredSSP itself; otherwise the
+    // client runs it through the relay, which follows it for a refusal.
+    if (!preconnection) {
+        m_loginWatch.emplace(outcome.confirm);
+    }
     m_connection = outcome.connection;
     m_relayCancellation.emplace();
     SetState(State::Open);
@@ -332,6 +339,9 @@ QCoro::Task<> InteractiveRdpSession::SendAsync(QByteArray data, Async::Cancellat
         WriteLog(QStringLiteral("RDP: first client message patched, %1 bytes before, %2 after")
                      .arg(before)
                      .arg(data.size()));
+    }
+    if (m_loginWatch) {
+        m_loginWatch->FromClient(data);
     }
     const std::shared_ptr<IRdpConnection> connection = m_connection;
     const Log log = m_log;
@@ -377,6 +387,7 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
                 co_return;
             }
             write(QStringLiteral("RDP relay: read failed: ") + ExceptionChainFormatter::Describe(error));
+            session->NoteServerClosed();
             session->SetState(State::Closed);
             co_return;
         }
@@ -388,8 +399,12 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
         }
         if (chunk.isEmpty()) {
             write(QStringLiteral("RDP relay: the server closed the connection"));
+            session->NoteServerClosed();
             session->SetState(State::Closed);
             co_return;
+        }
+        if (session->m_loginWatch) {
+            session->m_loginWatch->FromServer(chunk);
         }
         try {
             emit session->dataReceived(chunk);
@@ -401,6 +416,23 @@ QCoro::Task<> InteractiveRdpSession::RunReceiveLoopAsync(std::shared_ptr<IRdpCon
             co_return;
         }
     }
+}
+
+void InteractiveRdpSession::NoteServerClosed()
+{
+    if (!m_loginWatch) {
+        return;
+    }
+    m_loginWatch->ServerClosed();
+    if (const auto& refusal = m_loginWatch->Refusal()) {
+        qCInfo(rdpLog).noquote() << "the server refused the login:" << refusal->Message;
+        WriteLog(QStringLiteral("RDP relay: ") + refusal->Message);
+    }
+}
+
+std::optional<RdpLoginRefusal> InteractiveRdpSession::LoginRefusal() const
+{
+    return m_loginWatch ? m_loginWatch->Refusal() : std::nullopt;
 }
 
 void InteractiveRdpSession::Write(const QByteArray& data)

@@ -3,6 +3,7 @@
 #include "core/async/CancellationToken.h"
 #include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
+#include "core/rdp/CredSspRelayWatch.h"
 #include "core/rdp/RdpConnection.h"
 
 #include <QByteArray>
@@ -120,6 +121,11 @@ public:
     // Ends the start-up in progress or the relay and closes the connection.
     void Dispose() override;
 
+    // Why the server ended the connection, when it did so refusing the login
+    // that the client ran through the relay (a wrong password, an account
+    // without the right); none for any other end.
+    std::optional<RdpLoginRefusal> LoginRefusal() const;
+
     // "host:port" at the last colon; the host keeps IPv6 brackets. Raises
     // FormatError without a colon or with a port that is not a decimal
     // 32-bit integer.
@@ -127,6 +133,8 @@ public:
 
 private:
     void WriteLog(const QString& line) const;
+    // The server ended the relay: the login watch hears of it.
+    void NoteServerClosed();
     // Reads from the server until the stream ends, the read fails or the
     // token fires. Holds the connection itself, so a session destroyed
     // meanwhile leaves nothing dangling; signals go out only while the
@@ -148,6 +156,7 @@ private:
     bool m_disposed = false;
     bool m_preconnectionMode = false;
     bool m_firstMessagePatchPending = false;
+    std::optional<CredSspRelayWatch> m_loginWatch;
 };
 
 } // namespace Tollgard::Core::Rdp

@@ -64,6 +64,18 @@ struct RdpTexts {
                reason;
     }
 
+    // What the relay saw of the web client's own CredSSP exchange.
+    static QString RelayedLoginRefused()
+    {
+        return QStringLiteral("The server closed the connection after the client's CredSSP proof; the user name or "
+                              "password was probably not accepted.");
+    }
+    static QString LoginRefusedByServer() { return QStringLiteral("The server refused the CredSSP login."); }
+    static QString EarlyAuthorizationDenied()
+    {
+        return QStringLiteral("The server took the login but denied the account a remote session.");
+    }
+
     // The bridge session.
     static QString CredSspFallback() { return QStringLiteral("CredSSP authentication failed."); }
     static QString StartUpTimedOut(qint64 seconds, const QString& description)

@@ -181,8 +181,12 @@ void ConsoleViewModel::ShowClosed()
 void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
 {
     const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
-    ShowEnded(Framework::Failures::FromKind(kind, outcome.Message, outcome.Statement,
-                                            AppStrings::Get(QStringLiteral("console.action"))));
+    auto failure = Framework::Failures::FromKind(kind, outcome.Message, outcome.Statement,
+                                                 AppStrings::Get(QStringLiteral("console.action")));
+    if (kind == Framework::Outcome::IdentityChanged && EditorTakesChangedIdentity()) {
+        failure.Advice = Core::UserText::Of("trust.acceptInEditor");
+    }
+    ShowEnded(failure);
 }
 
 } // namespace Tollgard::App::Pages

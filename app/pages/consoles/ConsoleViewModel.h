@@ -162,6 +162,10 @@ protected:
 
     virtual void OnSessionOutput(const QByteArray& data);
     virtual void OnSessionClosed() { ShowClosed(); }
+    // Whether the identity this page's session is held to is a stored
+    // endpoint's, which the endpoint editor's Test shows and takes anew when
+    // it changed; a page that asks about a change itself says no.
+    virtual bool EditorTakesChangedIdentity() const { return false; }
 
 private:
     void SetLive(bool live, bool finished);

@@ -22,6 +22,10 @@ public:
 
     QCoro::Task<> ConnectAsync() override;
 
+protected:
+    // The node endpoint's certificate, which its editor tests.
+    bool EditorTakesChangedIdentity() const override { return true; }
+
 private:
     Core::Endpoints::EndpointConfig m_endpoint;
     int32_t m_vmId;

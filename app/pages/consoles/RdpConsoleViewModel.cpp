@@ -131,6 +131,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     m_exchangeRunning = false;
     m_waitingData.clear();
     m_cleanPathDone = false;
+    m_loginRefused = false;
     Finish(std::move(session), serial, ConnectOutcome{true, std::nullopt, false});
 
     m_startDestination = Core::Ssh::SshUrlParser::FormatHostPort(host, port);
@@ -265,7 +266,12 @@ void RdpConsoleViewModel::OnRawMessageReceived(const QString& text)
         break;
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
-            ShowEnded(Failures::FromKind(Framework::Outcome::Failed, message->Message, Text("rdp.action")));
+            // The client library's own line (English, with its source
+            // position) is for the log; the page says what failed.
+            qCInfo(rdpLog).noquote() << "the client reported an error:" << message->Message.value_or(QString());
+            if (!m_loginRefused) {
+                ShowEnded(Failures::FromKind(Framework::Outcome::Failed, std::nullopt, Text("rdp.action")));
+            }
         } else if (message->Word == Bridge::StatusWord::Closed) {
             EndLive();
             ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
@@ -375,7 +381,15 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
 
 void RdpConsoleViewModel::OnSessionClosed()
 {
-    ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
+    const InteractiveRdpSession* session = RdpSession();
+    const auto refusal = session ? session->LoginRefusal() : std::nullopt;
+    if (refusal) {
+        m_loginRefused = true;
+        ShowEnded(Failures::FromKind(refusal->Kind, refusal->Message, refusal->Reason, Text("rdp.action"),
+                                     Destination(m_endpoint, m_options.PortOverride).first));
+    } else {
+        ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
+    }
     SendToClient(QString::fromLatin1(Bridge::Commands::SessionClosed));
 }
 

@@ -105,6 +105,9 @@ private:
     // before that belong to the session it ran before.
     bool m_clientReady = false;
     bool m_cleanPathDone = false;
+    // The server refused the login the client ran, and the line says so: the
+    // client's own complaint that follows adds nothing.
+    bool m_loginRefused = false;
     // The RDCleanPath exchange is running; data the client sends meanwhile
     // waits for its end.
     bool m_exchangeRunning = false;

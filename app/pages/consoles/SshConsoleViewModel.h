@@ -27,6 +27,10 @@ public:
 
     QCoro::Task<> ConnectAsync() override;
 
+protected:
+    // A stored endpoint's key; a one-off connection asks on every connect.
+    bool EditorTakesChangedIdentity() const override { return !m_ownConnector; }
+
 private:
     Core::Endpoints::EndpointConfig m_endpoint;
     std::shared_ptr<Core::Ssh::ISshConnector> m_ownConnector;

@@ -162,8 +162,13 @@ void EndpointDetailViewModel::ShowPollStatus(const DetailStatus& status)
         if (failure.Action.isEmpty()) {
             failure.Action = Text("detail.pollAction", {CurrentEndpoint().DisplayName});
         }
-        ShowFailure(failure);
         const bool mismatch = failure.Kind == Framework::Outcome::IdentityChanged;
+        if (mismatch) {
+            // The endpoint's pins are the editor's: its Test shows the new
+            // fingerprint and asks whether to take it.
+            failure.Advice = Core::UserText::Of("trust.acceptInEditor");
+        }
+        ShowFailure(failure);
         qCInfo(appLog) << "detail page: poll failed" << (mismatch ? "(identity changed)" : "");
     } else if (!status.NeutralText.isEmpty()) {
         ShowStatus(status.NeutralText, Tone::Neutral);

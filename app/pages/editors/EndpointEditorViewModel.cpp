@@ -52,6 +52,21 @@ EndpointEditorViewModel::EndpointEditorViewModel(EndpointEditorServices services
     // The chosen key's public line shows below its picker.
     connect(&m_sshKeyChoice, &CredentialChoice::chosenChanged, this,
             [this] { m_ssh.ShowPublicKey(m_sshKeyChoice.ChosenIn(m_sshKeys)); });
+    // A test's failure was about the credential it sent: another one chosen,
+    // it no longer stands (the certificate test checks the node's API with
+    // the form's login).
+    const auto dropFailures = [this](CredentialChoice& choice, std::initializer_list<Test> tests) {
+        connect(&choice, &CredentialChoice::chosenChanged, this, [this, lines = QList<Test>(tests)] {
+            for (const Test test : lines) {
+                Line(test).DropFailure();
+            }
+        });
+    };
+    dropFailures(m_identityChoice, {Test::IdentitySsh, Test::Cert});
+    dropFailures(m_sshKeyChoice, {Test::SshKey});
+    dropFailures(m_apiKeyChoice, {Test::Cert});
+    dropFailures(*m_proxmox.HostSshIdentityChoice(), {Test::HostSsh});
+    dropFailures(*m_proxmox.HostSshKeyChoice(), {Test::HostSsh});
     for (const Test test : {Test::Cert, Test::SshKey, Test::IdentitySsh, Test::HostSsh, Test::Rdp}) {
         connect(&Line(test), &TestStatusLine::passed, this, &EndpointEditorViewModel::OnTestPassed);
     }

@@ -19,6 +19,11 @@ Page {
         implicitHeight: Theme.strokeWidth
         color: Theme.cardStroke
     }
+    // The buttons' texts take the theme's tones (success, accent, warning),
+    // not one fixed colour per role for both appearances: no colour reads at
+    // 4.5:1 on both the light card (white) and the dark one (#1E2836), at
+    // best about 3.9:1 on each, while every tone reads at 4.5:1 or more on
+    // its own appearance's card.
     component ActionButton: Button {
         id: button
         property int tone: Tone.Neutral

@@ -6,7 +6,7 @@ import Tollgard.Controls
 import Tollgard.Theme
 
 // Backup: what a backup holds and what it leaves out, the password, export
-// and import, and the one status line. The file dialogs open when the view
+// and import, and the one status line, in the card of the action it tells of. The file dialogs open when the view
 // model asks for a file and hand the answer back.
 Page {
     id: page
@@ -52,6 +52,16 @@ Page {
                 busy: page.viewModel.exporting
                 onClicked: page.viewModel.exportBackup()
             }
+            // The page's one status line shows in the card of the action it
+            // tells of, right under the button that started it.
+            StatusLine {
+                objectName: "exportStatusLine"
+                Layout.fillWidth: true
+                text: page.viewModel.statusOfExport ? page.viewModel.statusText : ""
+                tone: page.viewModel.statusTone
+                busy: page.viewModel.exporting
+                bringsIntoSight: true
+            }
         }
 
         FormCard {
@@ -68,11 +78,12 @@ Page {
                 onClicked: page.viewModel.importBackup()
             }
             StatusLine {
-                objectName: "statusLine"
+                objectName: "importStatusLine"
                 Layout.fillWidth: true
-                text: page.viewModel.statusText
+                text: page.viewModel.statusOfExport ? "" : page.viewModel.statusText
                 tone: page.viewModel.statusTone
-                busy: page.viewModel.exporting || page.viewModel.importing
+                busy: page.viewModel.importing
+                bringsIntoSight: true
             }
         }
     }

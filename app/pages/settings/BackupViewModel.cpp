@@ -56,6 +56,7 @@ void BackupViewModel::SetPassword(const QString& password)
 void BackupViewModel::OnAppearing()
 {
     if (m_pendingFile && StatusText().isEmpty()) {
+        SetStatusOfExport(false);
         ShowStatus(Text("backup.pendingFile"), Tone::Neutral);
     }
 }
@@ -69,6 +70,8 @@ QCoro::Task<> BackupViewModel::ExportAsync()
     // This run's password: later edits of the field do not change it.
     const QString password = m_password;
     ClearStatus();
+    // Its outcome shows in the export's card, beside what it was about.
+    SetStatusOfExport(true);
     if (password.size() < MinimumExportPasswordLength) {
         ShowFailure(Framework::Failures::Invalid(Text("backup.passwordTooShort", {MinimumExportPasswordLength})));
         co_return;
@@ -125,6 +128,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     }
     const QString password = m_password;
     ClearStatus();
+    SetStatusOfExport(false);
     if (password.isEmpty()) {
         ShowFailure(Framework::Failures::Invalid(Text("backup.passwordMissing")));
         co_return;
@@ -255,6 +259,14 @@ void BackupViewModel::SetImporting(bool importing)
     if (importing != m_importing) {
         m_importing = importing;
         Q_EMIT importingChanged();
+    }
+}
+
+void BackupViewModel::SetStatusOfExport(bool ofExport)
+{
+    if (ofExport != m_statusOfExport) {
+        m_statusOfExport = ofExport;
+        Q_EMIT statusOfExportChanged();
     }
 }
 

@@ -25,6 +25,9 @@ class BackupViewModel : public Framework::PageViewModel {
     Q_PROPERTY(bool exporting READ Exporting NOTIFY exportingChanged)
     Q_PROPERTY(bool importing READ Importing NOTIFY importingChanged)
     Q_PROPERTY(bool hasPendingFile READ HasPendingFile NOTIFY hasPendingFileChanged)
+    // Whether the status line tells of an export (shown in the export's card)
+    // or of an import (in the import's).
+    Q_PROPERTY(bool statusOfExport READ StatusOfExport NOTIFY statusOfExportChanged)
     Q_PROPERTY(Tollgard::App::Framework::FileRequest* fileRequest READ Files CONSTANT)
     Q_PROPERTY(int minimumPasswordLength READ MinimumPasswordLength CONSTANT)
 
@@ -51,6 +54,7 @@ public:
     bool Exporting() const { return m_exporting; }
     bool Importing() const { return m_importing; }
     bool HasPendingFile() const { return m_pendingFile.has_value(); }
+    bool StatusOfExport() const { return m_statusOfExport; }
     Framework::FileRequest* Files() { return &m_files; }
     int MinimumPasswordLength() const { return MinimumExportPasswordLength; }
 
@@ -65,6 +69,7 @@ Q_SIGNALS:
     void exportingChanged();
     void importingChanged();
     void hasPendingFileChanged();
+    void statusOfExportChanged();
 
 protected:
     void OnAppearing() override;
@@ -75,6 +80,7 @@ private:
     void SetExporting(bool exporting);
     void SetImporting(bool importing);
     void ClearPendingFile();
+    void SetStatusOfExport(bool ofExport);
 
     Core::Export::IBackupService& m_backup;
     Core::Credentials::ICredentialMigrationService& m_migration;
@@ -83,6 +89,7 @@ private:
     QString m_password;
     bool m_exporting = false;
     bool m_importing = false;
+    bool m_statusOfExport = false;
     Framework::FileRequest m_files;
 };
 

@@ -1,5 +1,7 @@
 #include "app/pages/tools/QuickRdpViewModel.h"
 
+#include <utility>
+
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
 #include "core/ssh/SshUrlParser.h"
@@ -25,6 +27,14 @@ QuickRdpViewModel::QuickRdpViewModel(Core::Credentials::ICredentialStore& creden
     connect(&changes, &Platform::StoreChanges::credentialsChanged, this, [this] { Run(LoadIdentitiesAsync()); });
     m_identities.setParent(this);
     connect(&m_identities, &CredentialChoice::addRequested, this, [this] { m_routes.OpenQuickIdentity(); });
+    connect(&m_identities, &CredentialChoice::chosenChanged, this, &QuickRdpViewModel::DropIdentityRequired);
+}
+
+void QuickRdpViewModel::DropIdentityRequired()
+{
+    if (std::exchange(m_identityRequired, false)) {
+        ClearStatus();
+    }
 }
 
 const QList<std::optional<QSize>>& QuickRdpViewModel::Sizes()
@@ -68,6 +78,7 @@ QCoro::Task<> QuickRdpViewModel::LoadIdentitiesAsync()
 
 void QuickRdpViewModel::connectDesktop()
 {
+    m_identityRequired = false;
     const auto typed = ToolTexts::HostAndPort(m_host, DefaultRdpPort);
     switch (typed.Problem) {
     case ToolTexts::HostProblem::Missing:
@@ -85,6 +96,7 @@ void QuickRdpViewModel::connectDesktop()
     const auto identity = m_identities.ChosenIn(m_identityList);
     if (!identity) {
         ShowFailure(Framework::Failures::Invalid(Text("quick.identityRequired")));
+        m_identityRequired = true;
         return;
     }
     EndpointAuth auth;

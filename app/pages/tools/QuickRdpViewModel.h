@@ -58,6 +58,9 @@ protected:
     void OnAppearing() override { Run(LoadIdentitiesAsync()); }
 
 private:
+    // The status line asks for an identity; it goes once one is chosen.
+    void DropIdentityRequired();
+
     Core::Credentials::ICredentialStore& m_credentials;
     PageRoutes& m_routes;
     QString m_host;
@@ -65,6 +68,7 @@ private:
     // No first identity chosen for the user: its password would go to the typed host.
     CredentialChoice m_identities{{}};
     int m_sizeIndex = 0;
+    bool m_identityRequired = false;
     Framework::Generation m_loads{PageLifetime()};
 };
 

@@ -1,4 +1,6 @@
 #include "app/pages/tools/QuickSshViewModel.h"
+
+#include <utility>
 #include "core/common/ControlCharacters.h"
 
 #include "app/framework/IdentityFlows.h"
@@ -30,6 +32,24 @@ QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hos
     m_identities.setParent(this);
     m_sshKeys.setParent(this);
     connect(&m_identities, &CredentialChoice::addRequested, this, [this] { m_routes.OpenQuickIdentity(); });
+    for (auto* choice : {&m_identities, &m_sshKeys}) {
+        connect(choice, &CredentialChoice::chosenChanged, this, &QuickSshViewModel::DropCredentialRequired);
+    }
+    connect(this, &QuickSshViewModel::authMethodChanged, this, &QuickSshViewModel::DropCredentialRequired);
+    connect(this, &QuickSshViewModel::usernameChanged, this, &QuickSshViewModel::DropCredentialRequired);
+}
+
+void QuickSshViewModel::ShowCredentialRequired()
+{
+    ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
+    m_credentialRequired = true;
+}
+
+void QuickSshViewModel::DropCredentialRequired()
+{
+    if (std::exchange(m_credentialRequired, false)) {
+        ClearStatus();
+    }
 }
 
 void QuickSshViewModel::SetField(QString& field, const QString& value, void (QuickSshViewModel::*changed)())
@@ -80,6 +100,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     if (m_connecting) {
         co_return;
     }
+    m_credentialRequired = false;
     // The host field holds no port: "[::1]" and "::1" are one host, and a
     // port typed after a name belongs in the port field.
     const auto typed = ToolTexts::HostAndPort(m_host, NoPortTyped);
@@ -104,7 +125,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
         const auto key = m_sshKeys.ChosenIn(m_sshKeyList);
         username = m_username.trimmed();
         if (!key || username.isEmpty()) {
-            ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
+            ShowCredentialRequired();
             co_return;
         }
         if (Core::ControlCharacters::In(username)) {
@@ -117,7 +138,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     } else {
         const auto identity = m_identities.ChosenIn(m_identityList);
         if (!identity) {
-            ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
+            ShowCredentialRequired();
             co_return;
         }
         auth.Method = AuthMethod::Identity;

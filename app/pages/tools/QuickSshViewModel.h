@@ -82,6 +82,9 @@ private:
     // Changes a text of the form and emits its own signal.
     void SetField(QString& field, const QString& value, void (QuickSshViewModel::*changed)());
     void SetConnecting(bool connecting);
+    // The status line asks for a credential; it goes once the choice changes.
+    void ShowCredentialRequired();
+    void DropCredentialRequired();
 
     Core::Ssh::IHostKeyVerificationService& m_hostKeys;
     Core::Credentials::ICredentialStore& m_credentials;
@@ -97,6 +100,7 @@ private:
     CredentialChoice m_identities{{}};
     CredentialChoice m_sshKeys{{}};
     bool m_connecting = false;
+    bool m_credentialRequired = false;
     Framework::Generation m_loads{PageLifetime()};
 };
 

@@ -5,6 +5,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/RdpConsoleViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/rdp/CredSspCodec.h"
 #include "core/tls/CertificateFingerprint.h"
 #include "core/tls/RdpTrustKey.h"
 #include "tests/app/consoles/ConsoleTestClient.h"
@@ -358,12 +359,12 @@ TEST_F(RdpConsolePageTest, ClientMessagesStatusAndClipboard)
 
     client.Send(QStringLiteral(R"({"t":"status","d":"error"})"));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Something went wrong."));
-    client.Send(QStringLiteral(R"({"t":"status","d":"error","m":"Logon failed"})"));
-    EXPECT_EQ(page->StatusText(),
-              QStringLiteral("The remote desktop connection failed. Something went wrong. Details: Logon failed"));
+    // The client library's words go to the log only.
+    client.Send(
+        QStringLiteral(R"({"t":"status","d":"error","m":"[read frame by hint @ lib.rs:416] not enough bytes"})"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Something went wrong."));
     client.Send(QStringLiteral(R"({"t":"status","d":"other"})"));
-    EXPECT_EQ(page->StatusText(),
-              QStringLiteral("The remote desktop connection failed. Something went wrong. Details: Logon failed"));
+    EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop connection failed. Something went wrong."));
     client.Send(QStringLiteral(R"({"t":"status","d":"closed"})"));
     EXPECT_EQ(page->StatusText(), QStringLiteral("The remote desktop session was closed."));
     EXPECT_EQ(page->StatusTone(), Tone::Neutral);
@@ -492,6 +493,106 @@ TEST_F(RdpConsoleRelayTest, AnswersTheRequestThenRelaysBothWays)
     ASSERT_TRUE(Tests::PumpUntil(
         [&] { return page->StatusText() == QStringLiteral("The remote desktop session was closed."); }));
     EXPECT_TRUE(client.Messages.contains(QStringLiteral(R"({"t":"closed"})")));
+}
+
+// The client's CredSSP runs through the relay, which tells a refused login by
+// what the server does with the client's proof: it hangs up (as servers
+// answer a failed NTLM logon), answers with an error code, or (extended
+// CredSSP) takes the proof and denies the account. The page says so by the
+// kind's sentence, and the client's own complaint that follows is only logged.
+// A server that ends the connection before the proof, or after taking it, has
+// closed the session.
+TEST_F(RdpConsoleRelayTest, ARefusedLoginThroughTheRelayIsToldByItsKind)
+{
+    namespace CredSsp = Core::Rdp::CredSsp;
+    const QByteArray negotiate = CredSsp::CredSspCodec::BuildNegoTokenRequest("NTLMSSP-negotiate");
+    const QByteArray proof = CredSsp::CredSspCodec::BuildNegoTokenRequest("NTLMSSP-authenticate", "sealed hash");
+    const QByteArray taken = CredSsp::CredSspCodec::BuildNegoTokenRequest({}, "sealed answer");
+    // { version 6, errorCode } with an NTSTATUS.
+    const auto refusal = [](quint32 status) {
+        QByteArray code(4, '\0');
+        qToBigEndian(status, code.data());
+        return QByteArray("\x30\x0D\xA0\x03\x02\x01\x06\xA4\x06\x02\x04", 11) + code;
+    };
+    QByteArray extendedConfirm = FakeRdpListener::DefaultConfirm();
+    extendedConfirm[15] = 0x08;
+    const QString refused =
+        QStringLiteral("The remote desktop connection failed. 127.0.0.1 refused the user name, password or key.");
+    const QString denied =
+        QStringLiteral("The remote desktop connection failed. The account has no right to do this on 127.0.0.1.");
+    const QString closed = QStringLiteral("The remote desktop session was closed.");
+    struct Case {
+        const char* Name;
+        QByteArray Confirm;
+        QList<QByteArray> FromClient;
+        QByteArray FromServer;
+        QString Status;
+        Tone StatusTone;
+    };
+    const Case cases[] = {
+        {"hung up after the proof, in two pieces",
+         FakeRdpListener::DefaultConfirm(),
+         {negotiate, proof.left(5), proof.mid(5)},
+         {},
+         refused,
+         Tone::Danger},
+        {"STATUS_LOGON_FAILURE",
+         FakeRdpListener::DefaultConfirm(),
+         {negotiate, proof},
+         refusal(0xC000006D),
+         refused,
+         Tone::Danger},
+        {"STATUS_ACCESS_DENIED",
+         FakeRdpListener::DefaultConfirm(),
+         {negotiate, proof},
+         refusal(0xC0000022),
+         denied,
+         Tone::Danger},
+        {"the account denied by the extended protocol",
+         extendedConfirm,
+         {negotiate, proof},
+         taken + QByteArray("\x05\0\0\0", 4),
+         denied,
+         Tone::Danger},
+        {"hung up before the proof", FakeRdpListener::DefaultConfirm(), {negotiate}, {}, closed, Tone::Neutral},
+        {"hung up after taking the proof",
+         FakeRdpListener::DefaultConfirm(),
+         {negotiate, proof},
+         taken,
+         closed,
+         Tone::Neutral},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Listen({.HyperV = false, .Confirm = c.Confirm});
+        auto page = Page();
+        ConsoleTestClient client(*page);
+        client.Send(QStringLiteral(R"({"t":"ready"})"));
+        Core::Async::WaitFor(page->ConnectAsync());
+        ASSERT_TRUE(page->HasSession()) << page->StatusText().toStdString();
+        client.Send(Data(Request()));
+        ASSERT_TRUE(Tests::PumpUntil([&] { return page->IsRelaying(); })) << page->StatusText().toStdString();
+        QByteArray sent;
+        for (const QByteArray& bytes : c.FromClient) {
+            client.Send(Data(bytes));
+            sent += bytes;
+        }
+        ASSERT_TRUE(Tests::PumpUntil([&] { return Listener->Received == sent; }));
+        if (!c.FromServer.isEmpty()) {
+            Listener->Send(c.FromServer);
+            ASSERT_TRUE(client.WaitForOutput(c.FromServer));
+        }
+        Listener->CloseClient();
+        ASSERT_TRUE(Tests::PumpUntil([&] { return page->StatusText() == c.Status; }))
+            << page->StatusText().toStdString();
+        EXPECT_EQ(page->StatusTone(), c.StatusTone);
+        if (c.StatusTone == Tone::Danger) {
+            // The client's complaint about the cut-off connection comes next.
+            client.Send(QStringLiteral(
+                R"({"t":"status","d":"error","m":"[read frame by hint @ lib.rs:416] not enough bytes"})"));
+            EXPECT_EQ(page->StatusText(), c.Status);
+        }
+    }
 }
 
 // A server that presents another certificate than the one accepted fails the

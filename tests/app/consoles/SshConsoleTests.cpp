@@ -115,6 +115,9 @@ TEST(SshConsolePageTest, ChangedOrUnconfirmedKeyInGerman)
         ~English() { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); }
     } english;
 
+    // The endpoint's key is the editor's: its Test takes the new one.
+    const QString advice = QStringLiteral(" Um den neuen Fingerabdruck anzusehen und zu übernehmen, bearbeiten Sie den "
+                                          "Endpunkt und wählen Sie „Testen“.");
     const struct {
         const char* name;
         QString pin;
@@ -124,12 +127,12 @@ TEST(SshConsolePageTest, ChangedOrUnconfirmedKeyInGerman)
          QStringLiteral(
              "Die Konsolenverbindung ist fehlgeschlagen. Die Identität des Hosts weicht von der bestätigten "
              "ab. Einzelheiten: Bestätigt war %1, der Server zeigte %2; sein Schlüssel hat sich geändert: Er "
-             "wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab.")
-             .arg(confirmed, presented)},
+             "wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab.%3")
+             .arg(confirmed, presented, advice)},
         {"never confirmed", QString(),
          QStringLiteral("Für diesen Server wurde kein Fingerabdruck bestätigt; er zeigte %1. Bestätigen Sie ihn, bevor "
-                        "Sie sich verbinden.")
-             .arg(presented)},
+                        "Sie sich verbinden.%2")
+             .arg(presented, advice)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "app/controls/DisplayFormat.h"
+#include "app/localization/AppStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,23 @@ TEST(DisplayFormatTests, UptimeTruncatesToTheTwoLargestUnits)
     for (const auto& one : cases) {
         EXPECT_EQ(DisplayFormat::Uptime(one.Uptime), QString::fromLatin1(one.Text)) << one.Uptime.count();
     }
+}
+
+// The units are the UI language's; the counts are plain digits in any.
+TEST(DisplayFormatTests, UptimeSpeaksTheUiLanguage)
+{
+    using Localization::AppStrings;
+    {
+        struct German {
+            German() { AppStrings::Apply(QStringLiteral("de")); }
+            ~German() { AppStrings::Apply(AppStrings::DefaultLanguage); }
+        } german;
+        EXPECT_EQ(DisplayFormat::Uptime(22 * 24h + 6h), QStringLiteral("22 T., 6 Std."));
+        EXPECT_EQ(DisplayFormat::Uptime(5h + 7min), QStringLiteral("5 Std. 7 Min."));
+        EXPECT_EQ(DisplayFormat::Uptime(42min), QStringLiteral("42 Min."));
+        EXPECT_EQ(DisplayFormat::Uptime(1234 * 24h), QStringLiteral("1234 T., 0 Std."));
+    }
+    EXPECT_EQ(DisplayFormat::Uptime(1234 * 24h), QStringLiteral("1234 d, 0 h"));
 }
 
 } // namespace

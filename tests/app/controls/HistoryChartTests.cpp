@@ -1,5 +1,6 @@
 #include "app/controls/HistoryCharts.h"
 #include "core/common/Errors.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/QuickTestSupport.h"
 
 #include <QPainter>
@@ -20,7 +21,7 @@ TEST(HistoryChartTests, ScaleTopIsFifteenPercentAboveTheHighestValueAndAtLeastPo
             {[&](qsizetype i) { return samples[i].FiveMin; }, Qt::red, 0.18F},
             {[&](qsizetype i) { return samples[i].FifteenMin; }, Qt::red, 0.12F},
         };
-        return ChartScaleTop(samples.size(), series);
+        return ChartScaleTop(samples.size(), series, 0.01);
     };
     EXPECT_DOUBLE_EQ(top({}), 0.1 * 1.15);
     EXPECT_LT(top({}), 0.115);
@@ -30,6 +31,31 @@ TEST(HistoryChartTests, ScaleTopIsFifteenPercentAboveTheHighestValueAndAtLeastPo
     // A garbled sample neither blanks the chart nor stretches its scale.
     EXPECT_DOUBLE_EQ(top({{1, std::nan(""), 1}, {5, 5, 5}}), 5 * 1.15);
     EXPECT_DOUBLE_EQ(top({{1, std::numeric_limits<double>::infinity(), 1}}), 1.15);
+}
+
+// Every grid line has a label of its own, also where the values are too
+// small for the label's format: a stopped machine's flat zero, a guest idling
+// at 1 %. Larger values keep the scale of 1.15 times the highest.
+TEST(HistoryChartTests, GridLabelsDifferForFlatAndTinySeries)
+{
+    struct Case {
+        const char* Name;
+        QList<UsageSample> Samples;
+        QStringList Labels;
+    };
+    const Case cases[] = {
+        {"no samples", {}, {"4", "3", "2", "1", "0"}},
+        {"a stopped machine", {{0, 0}, {0, 0}, {0, 0}}, {"4", "3", "2", "1", "0"}},
+        {"one percent", {{1, 0.5}, {0.2, 1}}, {"4", "3", "2", "1", "0"}},
+        {"four percent", {{4, 2}, {3, 1}}, {"5", "3", "2", "1", "0"}},
+        {"busy", {{10, 40}, {50, 80}}, {"92", "69", "46", "23", "0"}},
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(UsageHistoryChartView::AxisLabels(one.Samples), one.Labels) << one.Name;
+    }
+    // The load's two decimals tell its smallest scale apart already.
+    EXPECT_EQ(LoadHistoryChartView::AxisLabels({{0, 0, 0}, {0, 0, 0}}),
+              (QStringList{"0.11", "0.09", "0.06", "0.03", "0.00"}));
 }
 
 TEST(HistoryChartTests, SmoothedPathRepeatsTheEndPointsSoTwoPointsMakeAStraightCurve)

@@ -240,14 +240,18 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
     EXPECT_TRUE(page->StatusText().isEmpty());
     EXPECT_EQ(host->Stats()->Cores()->Count(), 4);
 
+    // A changed key adds where the new one is taken: the endpoint's Test.
     struct Case {
         const char* name;
         ConnectivityState state;
         Tone tone;
         const char* format;
+        QString advice;
     };
-    const Case cases[] = {{"refused", ConnectivityState::Unreachable, Tone::Danger, "failure.unreachable"},
-                          {"key changed", ConnectivityState::TrustMismatch, Tone::Warning, "failure.identityChanged"}};
+    const Case cases[] = {{"refused", ConnectivityState::Unreachable, Tone::Danger, "failure.unreachable", {}},
+                          {"key changed", ConnectivityState::TrustMismatch, Tone::Warning, "failure.identityChanged",
+                           QStringLiteral(" To look at the new fingerprint and accept it, edit the endpoint and "
+                                          "choose Test.")}};
     for (const auto& c : cases) {
         app.stats.Answer = [&](const EndpointConfig& endpoint) {
             return Tests::FakeHostStats::Result::Failed(endpoint, c.state, {}, QString::fromLatin1(c.name),
@@ -261,7 +265,8 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
         EXPECT_FALSE(host->ContainersVisible()) << c.name;
         EXPECT_EQ(page->StatusText(), Text("failure.sentence", {Text("detail.pollAction", {QStringLiteral("web")}),
                                                                 Text("failure.withDetail",
-                                                                     {Text(c.format), QString::fromLatin1(c.name)})}));
+                                                                     {Text(c.format), QString::fromLatin1(c.name)})}) +
+                                          c.advice);
         EXPECT_EQ(page->StatusTone(), c.tone);
     }
 

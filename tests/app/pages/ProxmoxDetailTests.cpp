@@ -335,9 +335,12 @@ TEST(ProxmoxDetailTest, AChangedCertificateInGermanNamesBothFingerprints)
     WaitFor(bed.app.services.Stores.CertificateTrust->SaveFingerprintAsync(bed.endpoint.Id, confirmed));
     auto* page = bed.Open();
     EXPECT_EQ(page->StatusText(),
-              QStringLiteral("Das Lesen von lab ist fehlgeschlagen. Die Identität des Hosts weicht von der bestätigten "
-                             "ab. Einzelheiten: Bestätigt war %1, der Server zeigte %2; sein Schlüssel hat sich "
-                             "geändert: Er wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab.")
+              QStringLiteral(
+                  "Das Lesen von lab ist fehlgeschlagen. Die Identität des Hosts weicht von der bestätigten "
+                  "ab. Einzelheiten: Bestätigt war %1, der Server zeigte %2; sein Schlüssel hat sich "
+                  "geändert: Er wurde vielleicht neu installiert, oder jemand fängt die Verbindung ab. Um den neuen "
+                  "Fingerabdruck anzusehen und zu übernehmen, bearbeiten Sie den Endpunkt und wählen Sie "
+                  "„Testen“.")
                   .arg(confirmed, presented));
     EXPECT_EQ(page->StatusTone(), Tone::Warning);
     EXPECT_TRUE(bed.server.Requests().isEmpty());

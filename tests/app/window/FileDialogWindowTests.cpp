@@ -393,15 +393,37 @@ TEST(FileDialogWindowTest, CloudSyncFolder)
         << settings->CloudSync()->CloudFolder().toStdString();
 }
 
+namespace {
+
+// The named status line says the text, shown whole in the window, and the
+// other card's says nothing.
+void ExpectOutcomeIn(Tests::WindowHarness& app, const char* line, const char* other, const QString& text)
+{
+    auto* shown = app.Item(line);
+    ASSERT_NE(shown, nullptr) << line << " is hidden";
+    EXPECT_EQ(QQmlProperty::read(shown, QStringLiteral("text")).toString(), text) << line;
+    EXPECT_EQ(app.Item(other), nullptr) << other << " shows too";
+    EXPECT_TRUE(Tests::WaitUntil(
+        [&] {
+            const QRectF area = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+            return QRectF(QPointF(0, 0), app.window->size()).contains(area);
+        },
+        std::string(line) + " in sight"));
+}
+
+} // namespace
+
 // Export, a second export that would replace the first (declined), then
 // imports of that file with the right and a wrong password: every file
-// through the real dialogs, every answer by keyboard.
+// through the real dialogs, every answer by keyboard, in the smallest
+// window. Each outcome shows in the card of its action, in sight.
 TEST(FileDialogWindowTest, BackupExportAndImport)
 {
     QtDialogLeaksIgnored leaks;
     FreshHome home;
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
+    app.window->resize(QSize(640, 480));
     auto* page = static_cast<App::Pages::BackupViewModel*>(app.Navigator().Push(app.shell->Settings().Backup()));
     ASSERT_TRUE(
         Tests::Eventually([&] { return app.Item("passwordEntry") && app.Item("passwordEntry")->hasActiveFocus(); }));
@@ -413,6 +435,7 @@ TEST(FileDialogWindowTest, BackupExportAndImport)
     PickByPath(app, target);
     ASSERT_TRUE(Tests::Eventually([&] { return !page->Exporting(); }));
     EXPECT_EQ(page->StatusText(), QStringLiteral("Backup saved as my.tollgard.enc."));
+    ExpectOutcomeIn(app, "exportStatusLine", "importStatusLine", QStringLiteral("Backup saved as my.tollgard.enc."));
     const QByteArray exported = [&] {
         QFile file(target);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -451,6 +474,7 @@ TEST(FileDialogWindowTest, BackupExportAndImport)
         PressDialogButton(app, QStringLiteral("Replace"));
         ASSERT_TRUE(Tests::Eventually([&] { return !page->Importing(); }));
         EXPECT_EQ(page->StatusText(), attempt.status);
+        ExpectOutcomeIn(app, "importStatusLine", "exportStatusLine", attempt.status);
     }
 }
 

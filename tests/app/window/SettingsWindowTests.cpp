@@ -140,7 +140,7 @@ TEST(SettingsWindowTest, BackupAndNoIpPages)
     ASSERT_TRUE(Tests::TypeInto(app, "passwordEntry", QStringLiteral("short")));
     ASSERT_TRUE(Tests::KeyTo(app, "passwordEntry", Qt::Key_Return));
     ASSERT_TRUE(Tests::Eventually([&] {
-        auto* status = app.Item("statusLine");
+        auto* status = app.Item("exportStatusLine");
         return status && QQmlProperty::read(status, QStringLiteral("text")).toString() ==
                              QStringLiteral("The password needs at least 8 characters.");
     }));

@@ -67,6 +67,8 @@ inline std::string DescribeItem(const QQuickItem* item)
 
 // A visible item of the window by its objectName (Repeater and StackView
 // items are not QObject children of their view, so the visual tree is walked).
+// A console's web view is not walked into: its items are Qt WebEngine's,
+// built without the type information the sanitizer checks calls against.
 inline QQuickItem* FindVisibleItem(QQuickWindow* window, const char* name)
 {
     QList<QQuickItem*> items{window->contentItem()};
@@ -75,7 +77,9 @@ inline QQuickItem* FindVisibleItem(QQuickWindow* window, const char* name)
         if (item->objectName() == QLatin1String(name) && item->isVisible()) {
             return item;
         }
-        items.append(item->childItems());
+        if (item->objectName() != QLatin1String("consoleWebView")) {
+            items.append(item->childItems());
+        }
     }
     return nullptr;
 }

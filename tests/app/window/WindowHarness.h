@@ -119,12 +119,16 @@ struct WindowHarness {
     App::Framework::Navigator& Navigator() { return *shell->GetNavigator(); }
 
     // Every item of the window's visual tree (Repeater and StackView items
-    // are not QObject children of their view, so findChild misses them).
+    // are not QObject children of their view, so findChild misses them),
+    // short of a console web view's own items (Qt WebEngine's, built without
+    // the type information the sanitizer checks calls against).
     QList<QQuickItem*> Items() const
     {
         QList<QQuickItem*> items{window->contentItem()};
         for (qsizetype i = 0; i < items.size(); ++i) {
-            items.append(items.at(i)->childItems());
+            if (items.at(i)->objectName() != QLatin1String("consoleWebView")) {
+                items.append(items.at(i)->childItems());
+            }
         }
         return items;
     }

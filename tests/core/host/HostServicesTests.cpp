@@ -228,7 +228,7 @@ TEST(HostServicesDemoTest, NonPositiveProcessIdsAreRefusedBeforeAnythingIsSent)
 
 TEST(HostServicesCommandsTest, CommandTextsKeepTheirShapes)
 {
-    EXPECT_EQ(ProcessListSshService::KillCommand(1234), QStringLiteral("kill -9 1234"));
+    EXPECT_TRUE(ProcessListSshService::KillCommand(1234).startsWith(QStringLiteral("kill -9 1234 && exit 0\n")));
     for (const QString& line :
          {WindowsHostStatsSshService::StatsCommand(), WindowsProcessListSshService::ProcessListScript(),
           WindowsProcessListSshService::KillCommand(1234),
@@ -265,6 +265,24 @@ protected:
     std::unique_ptr<SshdFixture> sshd;
     Endpoints::EndpointConfig endpoint;
 };
+
+// Why a kill failed, told by the kill's own exit status whatever the shell
+// says: init is another account's (refused); a free id is no process.
+void ExpectKillRefusals(ProcessListSshService& service, const Endpoints::EndpointConfig& endpoint, std::int32_t freePid)
+{
+    const auto refused = WaitFor(service.KillProcessAsync(endpoint, 1, Async::CancellationToken::None()));
+    EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(refused.Kind, FailureKind::AccessDenied) << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(refused.ErrorMessage, QStringLiteral("The account may not end process 1."));
+    EXPECT_FALSE(refused.Statement);
+
+    const auto missing = WaitFor(service.KillProcessAsync(endpoint, freePid, Async::CancellationToken::None()));
+    EXPECT_EQ(missing.State, ConnectivityState::Unreachable);
+    EXPECT_EQ(missing.Kind, FailureKind::NotFound) << missing.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(missing.Statement);
+    EXPECT_EQ(missing.Statement->Key, QStringLiteral("host.noSuchProcess"));
+    EXPECT_EQ(missing.Statement->Arguments, QVariantList{QString::number(freePid)});
+}
 
 std::int64_t MemTotalKb()
 {
@@ -327,11 +345,7 @@ TEST_F(LinuxHostTest, ProcessListHasNoHeaderRowAndKillEndsAProcess)
     ASSERT_TRUE(sleeper.state() == QProcess::NotRunning || sleeper.waitForFinished(5000));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
 
-    // The sleeper's id is free now: the host's own error text comes back.
-    const auto missing = WaitFor(service.KillProcessAsync(endpoint, pid, Async::CancellationToken::None()));
-    EXPECT_EQ(missing.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(missing.ErrorMessage.value_or(QString()).contains(QStringLiteral("No such process")))
-        << missing.ErrorMessage.value_or(QString()).toStdString();
+    ExpectKillRefusals(service, endpoint, pid);
 }
 
 namespace {
@@ -765,6 +779,19 @@ TEST_F(BusyboxHostTest, ProcessListComesFromProcWithBytesUsersAndCommandLines)
         EXPECT_FALSE(row.Name.isEmpty());
     }
     EXPECT_GE(agreed * 2, compared) << agreed << " of " << compared;
+}
+
+// busybox's ash words a failed kill its own way; the outcome is the same.
+TEST_F(BusyboxHostTest, KillRefusalsAreToldByTheirStatus)
+{
+    ProcessListSshService service(bed.Connector);
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+    ASSERT_TRUE(ended.waitForStarted());
+    const auto pid = static_cast<std::int32_t>(ended.processId());
+    ended.kill();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    ExpectKillRefusals(service, endpoint, pid);
 }
 
 TEST_F(BusyboxHostTest, StatisticsReadThisMachine)

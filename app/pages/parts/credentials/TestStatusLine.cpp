@@ -7,6 +7,7 @@ namespace Tollgard::App::Pages {
 void TestStatusLine::Show(Theme::Tone tone, const QString& text)
 {
     const bool same = tone == m_tone && text == m_text;
+    m_failure.reset();
     m_tone = tone;
     m_text = text;
     if (!same) {
@@ -21,6 +22,21 @@ void TestStatusLine::ShowFailure(const Framework::Failure& failure)
 {
     const auto view = Framework::Failures::Describe(failure);
     Show(view.Tone, view.Text);
+    m_failure = failure.Kind;
+}
+
+void TestStatusLine::DropFailure()
+{
+    // A changed or declined identity is about the host, which another
+    // credential does not change.
+    if (m_testing || !m_failure || *m_failure == Framework::Outcome::IdentityChanged ||
+        *m_failure == Framework::Outcome::Declined) {
+        return;
+    }
+    m_failure.reset();
+    m_tone = Theme::Tone::None;
+    m_text.clear();
+    Q_EMIT changed();
 }
 
 std::shared_ptr<void> TestStatusLine::Begin(const QString& runningText)

@@ -8,6 +8,7 @@
 #include <QtQmlIntegration>
 
 #include <memory>
+#include <optional>
 
 namespace Tollgard::App::Pages {
 
@@ -34,6 +35,9 @@ public:
     // neutral note); a test's failure goes through ShowFailure.
     void Show(Theme::Tone tone, const QString& text);
     void ShowFailure(const Framework::Failure& failure);
+    // The failure the line shows goes: the choice the test was about (its
+    // credential) changed. A running test, a passed one and a note stay.
+    void DropFailure();
 
     // Marks the test as running and shows `runningText` until the returned
     // handle goes, however the test's coroutine ends.
@@ -51,6 +55,8 @@ Q_SIGNALS:
 private:
     QString m_text;
     Theme::Tone m_tone = Theme::Tone::None;
+    // The kind of the failure shown; none for any other text.
+    std::optional<Framework::Outcome> m_failure;
     bool m_testing = false;
     // The newest test begun; a handle ends only its own.
     quint64 m_run = 0;
