@@ -217,7 +217,7 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
 {
     const QString folder = RequireFolder(Folder());
     co_return co_await RunBoundedAsync<QList<Core::Export::CloudCopy>>(
-        [folder]() {
+        [folder, me = m_deviceId]() {
             QList<Core::Export::CloudCopy> copies;
             const QDir dir(folder);
             if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
@@ -277,6 +277,7 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
                 // the single file of the old layout is.
                 const QString device = DeviceOf(name, BlobSuffix);
                 copy.Stray = device.isEmpty() || (copy.Stamp && copy.Stamp->Device != device);
+                copy.Own = !copy.Stray && device == me;
                 copies.append(std::move(copy));
             }
             return copies;

@@ -14,10 +14,12 @@
 
 namespace Tollgard::Core::Export {
 
-// Which writes a copy holds: the device that wrote it, that device's count of
-// its own writes, and for every device the latest of its writes that went
-// into this one (the writer's own included). A copy holds every record of
-// another copy it has seen, except those a device that saw them deleted.
+// What a copy says of itself beside it, readable without the passphrase: the
+// device that wrote it, that device's count of its own writes, and the
+// copy's causal context (for every device, how many of its versions the copy
+// has taken in). The merge does not rely on it: the copy itself carries its
+// versions and context; the stamp tells whether a copy holds anything this
+// device has not seen without opening it.
 struct CloudCopyStamp {
     QString Device;
     qint64 Sequence = 0;
@@ -49,6 +51,8 @@ struct CloudCopy {
     // Not the device's own file under its own name: a client's conflict copy,
     // or the copy of the old single-file layout. Whoever merged it removes it.
     bool Stray = false;
+    // This device's own file under its own name.
+    bool Own = false;
 };
 
 // The user's cloud key-value store as cloud synchronisation uses it: a folder

@@ -48,20 +48,20 @@ public:
     {
         throw std::logic_error("not used by the sync service");
     }
-    QCoro::Task<BackupPayload> CollectAsync() override { return m_real->CollectAsync(); }
-    QCoro::Task<> ApplyAsync(BackupPayload payload) override { return m_real->ApplyAsync(std::move(payload)); }
-    QCoro::Task<QByteArray> SealAsync(BackupPayload payload, QString password) override
+    QCoro::Task<> UpdateAsync(Change change, Done done) override
     {
-        co_return Tag(password) + Json::ToJsonText(payload);
+        return m_real->UpdateAsync(std::move(change), std::move(done));
     }
-    QCoro::Task<OpenedBackup> OpenAsync(QByteArray data, QString password) override
+    QCoro::Task<QByteArray> SealAsync(QByteArray plaintext, QString password) override
+    {
+        co_return Tag(password) + plaintext;
+    }
+    QCoro::Task<std::optional<QByteArray>> OpenAsync(QByteArray data, QString password) override
     {
         if (!data.startsWith(Tag(password))) {
-            co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
-                                   std::nullopt};
+            co_return std::nullopt;
         }
-        co_return OpenedBackup{BackupImportResult::Ok(),
-                               Json::FromJsonText<BackupPayload>(data.mid(Tag(password).size()))};
+        co_return data.mid(Tag(password).size());
     }
 
 private:
@@ -493,7 +493,11 @@ TEST(CloudSynchronisingClient, AnotherDevicesAnswerIsReportedHere)
     QObject::connect(&b.Sync().Notifier(), &CloudSyncNotifier::reported, [&reports] { ++reports; });
     EXPECT_TRUE(b.Pull());
     EXPECT_EQ(reports, 1);
-    EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt, 1, 0}));
+    const CloudSyncReport report = b.Sync().LastReport();
+    EXPECT_EQ(report.Outcome, CloudSyncOutcome::Imported);
+    EXPECT_EQ(report.FromOtherDevice, 1);
+    EXPECT_EQ(report.DeletedByOtherDevice, 2);
+    EXPECT_EQ(report.KeptTwice, 0);
     EXPECT_EQ(b.Names(), QStringList{"j1"});
     EXPECT_TRUE(a.Pull());
     EXPECT_EQ(a.Names(), QStringList{"j1"});
