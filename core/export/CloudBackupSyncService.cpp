@@ -327,7 +327,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             CloudSyncState merged = CloudMerge::Join(local, remote);
             for (const OpenedCopy* open : plain) {
                 const QString device = QStringLiteral("plain-") + open->Digest.left(20);
-                merged = CloudMerge::Join(merged, CloudMerge::FromPlain(open->Payload, device, merged));
+                merged = CloudMerge::Join(merged, CloudMerge::FromPlain(open->Payload, device));
             }
             cameIn = merged != local;
             view = CloudMerge::ViewOf(merged, ExportTexts::OtherDeviceSuffix(), current);

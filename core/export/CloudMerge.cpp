@@ -540,22 +540,18 @@ CloudSyncState CloudMerge::Replacing(const BackupPayload& current, const CloudSy
     return state;
 }
 
-CloudSyncState CloudMerge::FromPlain(const BackupPayload& payload, const QString& device, const CloudSyncState& against)
+CloudSyncState CloudMerge::FromPlain(const BackupPayload& payload, const QString& device)
 {
     CloudSyncState state;
-    const auto live = LiveContents(against.Versions);
     qint64 counter = 0;
     for (const auto& [key, content] : ContentsOf(payload)) {
-        ++counter;
-        if (live.value(key).contains(HashOfContent(content))) {
-            continue;
-        }
         const auto slash = key.indexOf(QLatin1Char('/'));
-        state.Versions.append(CloudVersion{device, counter, 0, key.left(slash), key.mid(slash + 1), content});
+        state.Versions.append(CloudVersion{device, ++counter, 0, key.left(slash), key.mid(slash + 1), content});
     }
     if (counter > 0) {
         state.Context.insert(device, counter);
     }
+    std::sort(state.Versions.begin(), state.Versions.end(), ByDot);
     return state;
 }
 

@@ -190,10 +190,10 @@ struct CloudMerge {
                                     const CloudSyncState& base, const QString& device, qint64& counter);
 
     // A copy without versions (written before them, or a backup file): each
-    // record that `against` does not hold as it is becomes a version of a
-    // device named after the copy, which has seen nothing else, so it drops
-    // nothing and what differs is kept twice.
-    static CloudSyncState FromPlain(const BackupPayload& payload, const QString& device, const CloudSyncState& against);
+    // record becomes a version of a device named after the copy, which has
+    // seen nothing else, so it drops nothing, what it holds as this device
+    // does shows once, and what differs is kept twice.
+    static CloudSyncState FromPlain(const BackupPayload& payload, const QString& device);
 
     // The shown keys of a payload with the hashes of their content.
     static RecordHashes HashesOf(const BackupPayload& payload);

@@ -47,6 +47,11 @@ struct CloudSyncReport {
     // Of a merge where both devices changed the same field of the No-IP
     // account: the credential that keeps the other device's account.
     QString NoIpAccountCopy;
+    // Of a failure: why, as the place that met it knows it.
+    std::optional<FailureKind> Kind;
+    // The same by key, where the place that met it stated it (a folder that
+    // cannot be written), for the page; Message keeps English for the log.
+    std::optional<UserText> Statement;
     // Of a merge or an import: records another device deleted, and the names
     // of the records kept twice.
     int DeletedByOtherDevice = 0;
@@ -54,11 +59,6 @@ struct CloudSyncReport {
     // Copies in the folder that do not open although others open with the
     // same passphrase (damaged, cut short): left as they are, not merged.
     QStringList DamagedCopies;
-    // Of a failure: why, as the place that met it knows it.
-    std::optional<FailureKind> Kind;
-    // The same by key, where the place that met it stated it (a folder that
-    // cannot be written), for the page; Message keeps English for the log.
-    std::optional<UserText> Statement;
 
     bool operator==(const CloudSyncReport&) const = default;
 };
