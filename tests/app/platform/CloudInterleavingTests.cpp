@@ -189,45 +189,71 @@ TEST(CloudOutOfContact, ManySavesApartMergeAsFewDo)
     }
 }
 
-// Two devices edit one record and merge at the same moment: each keeps the
-// record twice, once, and both hold the same; with a third device merging at
-// the same time too.
+// Two devices edit one record and merge each other's edit at the same
+// moment, over one folder or through a client (each its own folder): each
+// device holds the record twice, once, and all hold the same; with a third
+// device merging both edits at the same time too.
 TEST(CloudCrossingMerges, AConflictIsHeldTwiceOnEveryDevice)
 {
-    for (const bool third : {false, true}) {
-        SCOPED_TRACE(third ? "three devices" : "two devices");
-        QTemporaryDir cloud;
-        Peer a(cloud.path(), false);
-        Peer b(cloud.path(), false);
-        Peer c(cloud.path(), false);
-        a.Add(QStringLiteral("e1"));
-        a.Add(QStringLiteral("e2"));
-        ASSERT_TRUE(a.Push());
-        ASSERT_TRUE(b.Restore());
-        ASSERT_TRUE(c.Restore());
-        a.Rename("e1", "A's e1");
-        b.Rename("e1", "B's e1");
-        std::vector<QCoro::Task<bool>> work;
-        work.push_back(a.Sync().PushAsync(CancellationToken::None()));
-        work.push_back(b.Sync().PushAsync(CancellationToken::None()));
-        work.push_back(a.Sync().TryPullIfNewerAsync(CancellationToken::None()));
-        work.push_back(b.Sync().TryPullIfNewerAsync(CancellationToken::None()));
-        if (third) {
-            work.push_back(c.Sync().TryPullIfNewerAsync(CancellationToken::None()));
-        }
-        WaitFor(Tollgard::Core::Async::WhenAll(std::move(work)));
-        QList<Peer*> peers{&a, &b, &c};
-        for (int round = 0; round < 3; ++round) {
+    for (const bool client : {false, true}) {
+        for (const bool third : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2")
+                             .arg(client ? QStringLiteral("a folder each") : QStringLiteral("one folder"),
+                                  third ? QStringLiteral("three devices") : QStringLiteral("two devices"))
+                             .toStdString());
+            QTemporaryDir folders;
+            const auto folder = [&](const char* name) { return client ? folders.filePath(name) : folders.path(); };
+            Peer a(folder("a"), false);
+            Peer b(folder("b"), false);
+            Peer c(folder("c"), false);
+            QList<Peer*> peers{&a, &b, &c};
+            const auto& naming = ConflictNamings().front().second;
+            const auto exchange = [&] {
+                for (Peer* from : peers) {
+                    for (Peer* to : peers) {
+                        if (client && from != to) {
+                            SyncClient{}.Deliver(from->OwnFolder(), to->OwnFolder(), naming);
+                        }
+                    }
+                }
+            };
+            a.Add(QStringLiteral("e1"));
+            a.Add(QStringLiteral("e2"));
+            ASSERT_TRUE(a.Push());
+            exchange();
+            ASSERT_TRUE(b.Restore());
+            ASSERT_TRUE(c.Restore());
+            a.Rename("e1", "A's e1");
+            b.Rename("e1", "B's e1");
+            std::vector<QCoro::Task<bool>> pushes;
+            pushes.push_back(a.Sync().PushAsync(CancellationToken::None()));
+            pushes.push_back(b.Sync().PushAsync(CancellationToken::None()));
+            WaitFor(Tollgard::Core::Async::WhenAll(std::move(pushes)));
+            exchange();
+            // Each merges the other's edit at once (and the third both).
+            std::vector<QCoro::Task<bool>> pulls;
             for (Peer* peer : peers) {
-                peer->Pull();
-                ASSERT_TRUE(peer->Push());
+                if (peer != &c || third) {
+                    pulls.push_back(peer->Sync().TryPullIfNewerAsync(CancellationToken::None()));
+                }
             }
-        }
-        for (Peer* peer : peers) {
-            EXPECT_EQ(peer->Names().size(), 3) << peer->Names().join(QStringLiteral(", ")).toStdString();
-            EXPECT_EQ(WaitFor(peer->Endpoints->GetAllAsync()).size(), 3);
-            EXPECT_EQ(peer->Names(), a.Names());
-            EXPECT_EQ(peer->Named(a.Names().front())->Id, a.Named(a.Names().front())->Id);
+            WaitFor(Tollgard::Core::Async::WhenAll(std::move(pulls)));
+            for (int round = 0; round < 3; ++round) {
+                exchange();
+                for (Peer* peer : peers) {
+                    peer->Pull();
+                    ASSERT_TRUE(peer->Push());
+                }
+            }
+            const auto endpoints = [](Peer& peer) {
+                BackupPayload held;
+                held.Endpoints = WaitFor(peer.Endpoints->GetAllAsync());
+                return CloudMerge::HashesOf(held);
+            };
+            for (Peer* peer : peers) {
+                EXPECT_EQ(peer->Names().size(), 3) << peer->Names().join(QStringLiteral(", ")).toStdString();
+                EXPECT_EQ(endpoints(*peer), endpoints(a));
+            }
         }
     }
 }
