@@ -7,6 +7,7 @@
 #include "core/export/BackupEncryption.h"
 #include "core/export/ExportTexts.h"
 
+#include <QMessageAuthenticationCode>
 #include <QSet>
 #include <QThreadPool>
 
@@ -203,6 +204,19 @@ QCoro::Task<> BackupService::UpdateAsync(Change change, Done done)
 QCoro::Task<QByteArray> BackupService::SealAsync(QByteArray plaintext, QString password)
 {
     co_return co_await SealLockedAsync(std::move(plaintext), std::move(password));
+}
+
+QCoro::Task<QByteArray> BackupService::PassphraseCheckAsync(QString password, QByteArray salt)
+{
+    auto check = [&password, &salt] {
+        const Crypto::SecretBytes key = BackupEncryption::DeriveKey(password, salt);
+        QByteArray keyBytes = key.ToByteArray();
+        QByteArray check = QMessageAuthenticationCode::hash(QByteArrayLiteral("Tollgard cloud passphrase check"),
+                                                            keyBytes, QCryptographicHash::Sha256);
+        Crypto::Wipe(keyBytes);
+        return check;
+    };
+    co_return co_await Async::RunBlocking(CryptoPool(), check, Async::CancellationToken::None());
 }
 
 QCoro::Task<std::optional<QByteArray>> BackupService::OpenAsync(QByteArray data, QString password)

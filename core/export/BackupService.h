@@ -44,6 +44,7 @@ public:
     QCoro::Task<> UpdateAsync(Change change, Done done) override;
     QCoro::Task<QByteArray> SealAsync(QByteArray plaintext, QString password) override;
     QCoro::Task<std::optional<QByteArray>> OpenAsync(QByteArray data, QString password) override;
+    QCoro::Task<QByteArray> PassphraseCheckAsync(QString password, QByteArray salt) override;
 
     // Reads a decrypted backup; raises FormatError when it is not one (also
     // for JSON null or anything that is not one object).

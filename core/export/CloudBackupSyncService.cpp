@@ -3,6 +3,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/Json.h"
+#include "core/crypto/Random.h"
 #include "core/crypto/SecretBytes.h"
 #include "core/export/BackupService.h"
 #include "core/export/CloudMerge.h"
@@ -77,6 +78,10 @@ QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     CloudSyncBase base = (co_await m_baseStore->GetAsync()).value_or(CloudSyncBase{});
     base.Reseal = true;
+    // What opened with the old passphrase proves nothing of the new one.
+    base.Merged.clear();
+    base.KeySalt.clear();
+    base.KeyCheck.clear();
     co_await m_baseStore->SaveAsync(base);
 }
 
@@ -219,6 +224,8 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     for (const CloudCopy& copy : copies) {
         const QString digest = Digest(copy.Blob);
         if (copy.Own && digest == base.OwnDigest) {
+            // Sealed by this device with this passphrase, unless it changed since.
+            passphraseProven = passphraseProven || !base.Reseal;
             continue;
         }
         if (base.Merged.contains(digest)) {
@@ -252,15 +259,27 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         // Refused whole, as a backup file with such a value is: merged, it
         // would reach a header or a command line.
         const BackupPayload shown =
-            open.State ? CloudMerge::ViewOf(*open.State, ExportTexts::OtherDeviceSuffix(), {}).Payload : open.Payload;
+            open.State ? CloudMerge::ViewOf(*open.State, ExportTexts::ConflictCopySuffix(), {}).Payload : open.Payload;
         if (const auto where = ControlCharacterIn(shown)) {
             co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefusedForControlCharacter(*where)};
         }
         opened.append(std::move(open));
     }
-    if (!refused.isEmpty() && !passphraseProven) {
-        // This device writes nothing over what it cannot read.
-        co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+    // A copy that does not open: its stamp's check tells a copy sealed with
+    // another passphrase from a damaged one; without a check, it is damaged
+    // when other copies open with this passphrase.
+    QStringList damaged;
+    for (const CloudCopy* copy : refused) {
+        const std::optional<CloudCopyStamp>& stamp = copy->Stamp ? copy->Stamp : copy->NamedStamp;
+        bool sameKey = passphraseProven;
+        if (stamp && !stamp->KeyCheck.isEmpty()) {
+            sameKey = co_await m_backup->PassphraseCheckAsync(passphrase, stamp->KeySalt) == stamp->KeyCheck;
+        }
+        if (!sameKey) {
+            // This device writes nothing over what it cannot read.
+            co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+        }
+        damaged << copy->Name;
     }
 
     // Copies of the layout before versions that this device merged under
@@ -288,9 +307,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     }
 
     CloudSyncReport report{CloudSyncOutcome::NothingToDo, std::nullopt};
-    for (const CloudCopy* copy : refused) {
-        report.DamagedCopies << copy->Name;
-    }
+    report.DamagedCopies = damaged;
     bool cameIn = false;
     bool ownChanges = false;
     CloudView view;
@@ -330,7 +347,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
                 merged = CloudMerge::Join(merged, CloudMerge::FromPlain(open->Payload, device));
             }
             cameIn = merged != local;
-            view = CloudMerge::ViewOf(merged, ExportTexts::OtherDeviceSuffix(), current);
+            view = CloudMerge::ViewOf(merged, ExportTexts::ConflictCopySuffix(), current);
             // A pin cannot be removed from its store: one the shown version
             // lacks stays, and is no change.
             for (const auto& endpoint : view.Payload.Endpoints) {
@@ -399,9 +416,14 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     }
     base.Merged = merged;
     if (write) {
+        if (base.KeyCheck.isEmpty()) {
+            base.KeySalt = Crypto::RandomBytes(16);
+            base.KeyCheck = co_await m_backup->PassphraseCheckAsync(passphrase, base.KeySalt);
+        }
         const QByteArray blob = co_await m_backup->SealAsync(CopyText(view.Payload, me, base.State), passphrase);
         ++base.Sequence;
-        co_await m_cloudStore->SetOwnCopyAsync(blob, CloudCopyStamp{me, base.Sequence, base.State.Context});
+        co_await m_cloudStore->SetOwnCopyAsync(
+            blob, CloudCopyStamp{me, base.Sequence, base.State.Context, base.KeySalt, base.KeyCheck});
         base.OwnDigest = Digest(blob);
         base.Written = stateHash;
         base.Reseal = false;

@@ -113,6 +113,9 @@ struct CloudSyncBase {
     QList<CloudSyncSnapshot> Snapshots;
     // The passphrase changed: the own copy is written anew, sealed with it.
     bool Reseal = false;
+    // The check of this device's passphrase that its copies' stamps carry.
+    QByteArray KeySalt;
+    QByteArray KeyCheck;
 
     bool operator==(const CloudSyncBase&) const = default;
 };
@@ -125,7 +128,8 @@ inline auto JsonFields(Json::Tag<CloudSyncBase>)
                       Json::Optional("Shown", &B::Shown),         Json::Optional("ShownHashes", &B::ShownHashes),
                       Json::Optional("Merged", &B::Merged),       Json::Optional("Written", &B::Written),
                       Json::Optional("OwnDigest", &B::OwnDigest), Json::Optional("Seen", &B::Seen),
-                      Json::Optional("Snapshots", &B::Snapshots), Json::Optional("Reseal", &B::Reseal)};
+                      Json::Optional("Snapshots", &B::Snapshots), Json::Optional("Reseal", &B::Reseal),
+                      Json::Optional("KeySalt", &B::KeySalt),     Json::Optional("KeyCheck", &B::KeyCheck)};
 }
 
 // A record kept twice because two devices changed it without seeing each

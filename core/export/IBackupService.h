@@ -50,6 +50,10 @@ public:
     // damaged or cut short.
     virtual QCoro::Task<QByteArray> SealAsync(QByteArray plaintext, QString password) = 0;
     virtual QCoro::Task<std::optional<QByteArray>> OpenAsync(QByteArray data, QString password) = 0;
+    // The HMAC-SHA-256 of a fixed text under the key the password derives
+    // with the salt, as a backup's key is derived: whether a copy that does
+    // not open was sealed with this password (so it is damaged) or not.
+    virtual QCoro::Task<QByteArray> PassphraseCheckAsync(QString password, QByteArray salt) = 0;
 };
 
 } // namespace Tollgard::Core::Export

@@ -364,3 +364,67 @@ TEST_F(CloudBackupSyncTest, ACloudCopyWithALineBreakInATokenIsRefused)
         EXPECT_TRUE(WaitFor(m_b.Credentials->GetApiKeysAsync()).isEmpty());
     }
 }
+
+// A copy that does not open although it was sealed with this passphrase (a
+// flipped byte, cut short, random bytes; its stamp stale or its own) is told
+// as damaged, by name, and left as it is, while the others merge; a copy
+// sealed with another passphrase is told as that.
+TEST_F(CloudBackupSyncTest, ADamagedCopyIsToldApartFromAnotherPassphrase)
+{
+    const auto none = Tollgard::Core::Async::CancellationToken::None();
+    m_a.AddEndpoint(QStringLiteral("a1"));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(none)));
+    m_b.AddEndpoint(QStringLiteral("b1"));
+    ASSERT_TRUE(WaitFor(m_b.Sync().PushAsync(none)));
+    const QString bBlob = m_b.Stores.CloudStore->OwnBlobName();
+    const QString bPath = QDir(Folder()).filePath(bBlob);
+    QFile original(bPath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray good = original.readAll();
+    original.close();
+    struct Damage {
+        const char* name;
+        std::function<QByteArray(QByteArray)> apply;
+    };
+    const Damage damages[] = {
+        {"a flipped byte", [](QByteArray bytes) { return bytes[bytes.size() / 2] ^= 0x20, bytes; }},
+        {"cut short", [](QByteArray bytes) { return bytes.left(bytes.size() / 3); }},
+        {"random bytes", [](QByteArray bytes) { return QByteArray(bytes.size(), '\x5a'); }},
+        {"cut below a header", [](QByteArray bytes) { return bytes.left(20); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QFile file(bPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damage.apply(good));
+        file.close();
+        const auto files = Files();
+        m_a.AddEndpoint(QStringLiteral("a more"));
+        EXPECT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+        const CloudSyncReport report = m_a.Sync().LastReport();
+        EXPECT_EQ(report.Outcome, CloudSyncOutcome::Pushed);
+        EXPECT_EQ(report.DamagedCopies, QStringList{bBlob});
+        // The damaged copy is left as it is.
+        EXPECT_EQ(Files().value(bBlob), files.value(bBlob));
+        WaitFor(m_a.Endpoints->DeleteAsync(WaitFor(m_a.Endpoints->GetAllAsync()).last().Id));
+    }
+    // Back in one piece, it merges.
+    QFile file(bPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(good);
+    file.close();
+    EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync(none)));
+    EXPECT_TRUE(m_a.Sync().LastReport().DamagedCopies.isEmpty());
+    EXPECT_TRUE(m_a.Names().contains(QStringLiteral("b1")));
+
+    // B's passphrase changes: A's copy, which B's own copy no longer vouches
+    // for, is told as sealed with another passphrase, not as damaged, and B
+    // writes nothing.
+    WaitFor(m_b.Sync().SetPassphraseAsync(QStringLiteral("B's new passphrase")));
+    const auto files = Files();
+    EXPECT_FALSE(WaitFor(m_b.Sync().PushAsync(none)));
+    EXPECT_EQ(m_b.Sync().LastReport().Outcome, CloudSyncOutcome::WrongPassphrase);
+    EXPECT_TRUE(m_b.Sync().LastReport().DamagedCopies.isEmpty());
+    EXPECT_EQ(Files(), files);
+}

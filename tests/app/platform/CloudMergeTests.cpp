@@ -115,7 +115,7 @@ void ShareNoIp(Peer& a, Peer& b)
 
 TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
 {
-    const QString other = ExportTexts::OtherDeviceSuffix();
+    const QString other = ExportTexts::ConflictCopySuffix();
     struct Row {
         const char* name;
         // What each device does.
@@ -222,7 +222,7 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
              EXPECT_TRUE(b.Push());
              EXPECT_EQ(b.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
              EXPECT_EQ(b.Sync().LastReport().NoIpAccountCopy,
-                       "No-IP account home.example.net" + ExportTexts::OtherDeviceSuffix());
+                       "No-IP account home.example.net" + ExportTexts::ConflictCopySuffix());
              EXPECT_TRUE(a.Pull());
              EXPECT_FALSE(WaitFor(a.NoIp->GetAsync())->Enabled);
          },

@@ -53,6 +53,10 @@ public:
     {
         co_return Tag(password) + plaintext;
     }
+    QCoro::Task<QByteArray> PassphraseCheckAsync(QString password, QByteArray salt) override
+    {
+        co_return Tag(password + QString::fromLatin1(salt.toHex()));
+    }
     QCoro::Task<std::optional<QByteArray>> OpenAsync(QByteArray data, QString password) override
     {
         if (!data.startsWith(Tag(password))) {
@@ -179,7 +183,13 @@ struct SyncClient {
             }
             if (present.fileTime(QFileDevice::FileModificationTime) > written) {
                 const auto dot = name.lastIndexOf(QLatin1Char('.'));
-                target = QDir(to).filePath(conflict(name.left(dot), name.mid(dot)));
+                const QString renamed = conflict(name.left(dot), name.mid(dot));
+                // A conflict copy of a conflict copy of ...: past what a file
+                // system takes, a client gives up on that file.
+                if (renamed.toUtf8().size() > 240) {
+                    return;
+                }
+                target = QDir(to).filePath(renamed);
             }
         }
         QFile::remove(target);
