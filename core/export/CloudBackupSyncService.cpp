@@ -308,7 +308,10 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
 
     CloudSyncReport report{CloudSyncOutcome::NothingToDo, std::nullopt};
     report.DamagedCopies = damaged;
+    // Whether the merge changed what this device shows, and whether it
+    // changed its state at all (a context that grew shows nothing).
     bool cameIn = false;
+    bool grew = false;
     bool ownChanges = false;
     CloudView view;
     co_await m_backup->UpdateAsync(
@@ -346,7 +349,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
                 const QString device = QStringLiteral("plain-") + open->Digest.left(20);
                 merged = CloudMerge::Join(merged, CloudMerge::FromPlain(open->Payload, device));
             }
-            cameIn = merged != local;
+            grew = merged != local;
             view = CloudMerge::ViewOf(merged, ExportTexts::ConflictCopySuffix(), current);
             // A pin cannot be removed from its store: one the shown version
             // lacks stays, and is no change.
@@ -357,6 +360,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
                     view.Payload.HostKeyFingerprints.insert(endpoint.Id, *pin);
                 }
             }
+            cameIn = grew && CloudMerge::HashesOf(view.Payload) != CloudMerge::HashesOf(current);
             if (cameIn) {
                 Count(current, view, report);
             }
@@ -408,7 +412,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         break;
     case Mode::Pull:
         // A merge no copy holds goes out at once; an import stays.
-        write = cameIn && !held;
+        write = grew && !held;
         break;
     case Mode::Replace:
         write = true;

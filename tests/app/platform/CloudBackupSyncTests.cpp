@@ -7,6 +7,7 @@
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -427,4 +428,59 @@ TEST_F(CloudBackupSyncTest, ADamagedCopyIsToldApartFromAnotherPassphrase)
     EXPECT_EQ(m_b.Sync().LastReport().Outcome, CloudSyncOutcome::WrongPassphrase);
     EXPECT_TRUE(m_b.Sync().LastReport().DamagedCopies.isEmpty());
     EXPECT_EQ(Files(), files);
+}
+
+// A folder of the layouts before versions: the single file of the first one,
+// and another device's copy of the second with its stamp. Each is read once
+// and merged (nothing dropped for being absent there), the single file goes
+// once a copy holds what it held, and a deletion made afterwards stays,
+// though the old device copy is still in the folder.
+TEST_F(CloudBackupSyncTest, CopiesOfTheLayoutsBeforeVersionsAreReadOnceAndMerged)
+{
+    const auto none = Tollgard::Core::Async::CancellationToken::None();
+    const QString passphrase = QStringLiteral("the user's passphrase");
+    const auto write = [this](const QString& name, const QByteArray& content) {
+        QDir().mkpath(Folder());
+        QFile file(QDir(Folder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    // What an old device exported: x and y, then y changed and z added.
+    SyncedDevice old(m_cloudDir.filePath(QStringLiteral("unused")), passphrase);
+    old.AddEndpoint(QStringLiteral("x"));
+    old.AddEndpoint(QStringLiteral("y"));
+    write(QStringLiteral("tollgard-backup.bin"), WaitFor(old.Backup->ExportAsync(passphrase, none)));
+    EndpointConfig y = WaitFor(old.Endpoints->GetAllAsync()).at(1);
+    y.Url = QStringLiteral("changed");
+    WaitFor(old.Endpoints->UpdateAsync(y));
+    old.AddEndpoint(QStringLiteral("z"));
+    const QByteArray blob = WaitFor(old.Backup->ExportAsync(passphrase, none));
+    const QString device = QStringLiteral("0123456789abcdef0123");
+    write(QStringLiteral("tollgard-backup.%1.bin").arg(device), blob);
+    write(QStringLiteral("tollgard-backup.%1.revision").arg(device),
+          QStringLiteral(R"({"Device":"%1","Sequence":3,"Seen":{"%1":3},"Digest":"%2"})")
+              .arg(device, QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex()))
+              .toUtf8());
+
+    m_a.AddEndpoint(QStringLiteral("w"));
+    EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync(none)));
+    QStringList names = m_a.Names();
+    names.sort();
+    // y differs between the two old copies: both are kept.
+    EXPECT_EQ(names, (QStringList{"w", "x", "y", "y (conflicting copy)", "z"}));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+    EXPECT_FALSE(Files().contains(QStringLiteral("tollgard-backup.bin")));
+
+    // Read once: a deletion here is not undone by the old copy still there.
+    WaitFor(m_a.Endpoints->DeleteAsync(WaitFor(m_a.Endpoints->GetAllAsync()).at(1).Id));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync(none)));
+    EXPECT_EQ(m_a.Names().size(), 4);
+    // Another device takes in what A holds, and nothing more from the old copy.
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(none)));
+    QStringList a = m_a.Names();
+    QStringList b = m_b.Names();
+    a.sort();
+    b.sort();
+    EXPECT_EQ(b, a);
 }
