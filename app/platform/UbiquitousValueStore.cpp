@@ -30,13 +30,16 @@ struct StampFile {
     qint64 Sequence = 0;
     QMap<QString, qint64> Seen;
     QString Digest;
+    QByteArray KeySalt;
+    QByteArray KeyCheck;
 };
 
 auto JsonFields(Core::Json::Tag<StampFile>)
 {
     using S = StampFile;
-    return std::tuple{Core::Json::Required("Device", &S::Device), Core::Json::Required("Sequence", &S::Sequence),
-                      Core::Json::Required("Seen", &S::Seen), Core::Json::Required("Digest", &S::Digest)};
+    return std::tuple{Core::Json::Required("Device", &S::Device),   Core::Json::Required("Sequence", &S::Sequence),
+                      Core::Json::Required("Seen", &S::Seen),       Core::Json::Required("Digest", &S::Digest),
+                      Core::Json::Optional("KeySalt", &S::KeySalt), Core::Json::Optional("KeyCheck", &S::KeyCheck)};
 }
 
 QString BlobDigest(const QByteArray& blob)
@@ -217,7 +220,7 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
 {
     const QString folder = RequireFolder(Folder());
     co_return co_await RunBoundedAsync<QList<Core::Export::CloudCopy>>(
-        [folder]() {
+        [folder, me = m_deviceId]() {
             QList<Core::Export::CloudCopy> copies;
             const QDir dir(folder);
             if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
@@ -268,15 +271,24 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
                         paired = &stamp;
                     }
                 }
+                const auto stampOf = [](const StampFile& file) {
+                    return Core::Export::CloudCopyStamp{file.Device, file.Sequence, file.Seen, file.KeySalt,
+                                                        file.KeyCheck};
+                };
                 if (paired) {
                     copy.StampName = paired->Name;
-                    copy.Stamp =
-                        Core::Export::CloudCopyStamp{paired->File.Device, paired->File.Sequence, paired->File.Seen};
+                    copy.Stamp = stampOf(paired->File);
+                }
+                for (const Stamp& stamp : read) {
+                    if (stamp.Name == base + StampSuffix) {
+                        copy.NamedStamp = stampOf(stamp.File);
+                    }
                 }
                 // A device's own file whose stamp is on its way is not stray;
                 // the single file of the old layout is.
                 const QString device = DeviceOf(name, BlobSuffix);
                 copy.Stray = device.isEmpty() || (copy.Stamp && copy.Stamp->Device != device);
+                copy.Own = !copy.Stray && device == me;
                 copies.append(std::move(copy));
             }
             return copies;
@@ -296,7 +308,8 @@ QCoro::Task<> UbiquitousValueStore::SetOwnCopyAsync(QByteArray blob, Core::Expor
                                       QStringLiteral("Could not create the folder %1").arg(folder),
                                       Core::UserText::Reason("cloud.folderNotCreated", {folder}));
             }
-            const StampFile content{stamp.Device, stamp.Sequence, stamp.Seen, BlobDigest(blob)};
+            const StampFile content{stamp.Device,     stamp.Sequence, stamp.Seen,
+                                    BlobDigest(blob), stamp.KeySalt,  stamp.KeyCheck};
             // Both written beside their names, then renamed one right after
             // the other: a write cut short (a hung mount, the end of the
             // process) leaves the old pair, and a reader in between pairs

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
+#include <memory>
 #include <optional>
 
 namespace Tollgard::Core::Async {
@@ -15,8 +16,13 @@ namespace Tollgard::Core::Async {
 // Waits for the first of several events on one thread: signal handlers call
 // Fire(code), the waiting coroutine gets the first code. The waiter resumes
 // from the event loop, never inside the caller of Fire, so it may destroy the
-// object whose signal fired. Fire and WaitAsync belong to the latch's thread;
-// only the token may fire elsewhere.
+// object whose signal fired; and never inside an event of the latch's own
+// context, so it may destroy the latch too (the latch often lives in the
+// waiter's frame, or in state the waiter holds last): Qt writes to an object
+// after delivering its event, and a latch destroyed inside its context's
+// event had that write land in freed memory. A resume still pending when the
+// latch goes is dropped, as the waiter went with it. Fire and WaitAsync belong
+// to the latch's thread; only the token may fire elsewhere.
 class EventLatch {
 public:
     // The code WaitAsync returns when the token fired first.
@@ -25,6 +31,7 @@ public:
     EventLatch() = default;
     EventLatch(const EventLatch&) = delete;
     EventLatch& operator=(const EventLatch&) = delete;
+    ~EventLatch() { *m_alive = false; }
 
     // A context object for connections that call Fire: they end with the latch.
     QObject* Context() { return &m_context; }
@@ -37,7 +44,13 @@ public:
         m_code = code;
         if (m_waiter) {
             QMetaObject::invokeMethod(
-                &m_context, [handle = std::exchange(m_waiter, {})] { handle.resume(); }, Qt::QueuedConnection);
+                Resumer(),
+                [handle = std::exchange(m_waiter, {}), alive = m_alive] {
+                    if (*alive) {
+                        handle.resume();
+                    }
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -62,9 +75,20 @@ private:
         int await_resume() const noexcept { return *latch->m_code; }
     };
 
+    // The thread's object that resumes waiters: it lives as long as the
+    // thread, so no latch is destroyed inside an event of the object that
+    // delivers it.
+    static QObject* Resumer()
+    {
+        thread_local const std::unique_ptr<QObject> resumer = std::make_unique<QObject>();
+        return resumer.get();
+    }
+
     QObject m_context;
     std::optional<int> m_code;
     std::coroutine_handle<> m_waiter;
+    // Read by a resume still pending: whether its latch, and so its waiter, is there.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace Tollgard::Core::Async

@@ -7,6 +7,7 @@
 #include "core/export/BackupEncryption.h"
 #include "core/export/ExportTexts.h"
 
+#include <QMessageAuthenticationCode>
 #include <QSet>
 #include <QThreadPool>
 
@@ -18,15 +19,6 @@ namespace {
 
 // The key derivation takes a noticeable time: keep it off the calling (UI) thread.
 QThreadPool& CryptoPool() { return *QThreadPool::globalInstance(); }
-
-// Plaintext backups hold every secret; do not leave them in freed memory.
-void Wipe(QByteArray& bytes)
-{
-    if (!bytes.isEmpty()) {
-        bytes.fill('\0');
-    }
-    bytes.clear();
-}
 
 // Runs a step of putting things back; its failure does not stop the others.
 QCoro::Task<> IgnoreFailure(QCoro::Task<> step)
@@ -126,12 +118,11 @@ QCoro::Task<BackupPayload> BackupService::CollectLockedAsync()
     co_return payload;
 }
 
-QCoro::Task<QByteArray> BackupService::SealLockedAsync(BackupPayload payload, QString password)
+QCoro::Task<QByteArray> BackupService::SealLockedAsync(QByteArray plaintext, QString password)
 {
-    QByteArray plaintext = Json::ToJsonText(payload);
     auto encrypt = [&plaintext, &password] { return BackupEncryption::Encrypt(plaintext, password); };
     auto sealed = co_await Async::RunBlocking(CryptoPool(), encrypt, Async::CancellationToken::None());
-    Wipe(plaintext);
+    Crypto::Wipe(plaintext);
     co_return sealed;
 }
 
@@ -150,11 +141,11 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
     try {
         payload = ReadPayload(plaintext);
     } catch (...) {
-        Wipe(plaintext);
+        Crypto::Wipe(plaintext);
         co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable(), BackupRefusal::Unreadable),
                                std::nullopt};
     }
-    Wipe(plaintext);
+    Crypto::Wipe(plaintext);
     co_return OpenedBackup{BackupImportResult::Ok(), std::move(payload)};
 }
 
@@ -177,7 +168,7 @@ QCoro::Task<QByteArray> BackupService::ExportAsync(QString password, Async::Canc
 {
     auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
     BackupPayload payload = co_await CollectLockedAsync();
-    co_return co_await SealLockedAsync(std::move(payload), std::move(password));
+    co_return co_await SealLockedAsync(Json::ToJsonText(payload), std::move(password));
 }
 
 QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QString password,
@@ -197,26 +188,45 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
     co_return BackupImportResult::Ok();
 }
 
-QCoro::Task<BackupPayload> BackupService::CollectAsync()
+QCoro::Task<> BackupService::UpdateAsync(Change change, Done done)
 {
     auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
-    co_return co_await CollectLockedAsync();
+    const BackupPayload current = co_await CollectLockedAsync();
+    std::optional<BackupPayload> replacement = change(current);
+    if (!replacement) {
+        co_await done(current);
+        co_return;
+    }
+    co_await ApplyWholeAsync(*replacement);
+    co_await done(co_await CollectLockedAsync());
 }
 
-QCoro::Task<OpenedBackup> BackupService::OpenAsync(QByteArray data, QString password)
+QCoro::Task<QByteArray> BackupService::SealAsync(QByteArray plaintext, QString password)
 {
-    co_return co_await OpenLockedAsync(std::move(data), std::move(password));
+    co_return co_await SealLockedAsync(std::move(plaintext), std::move(password));
 }
 
-QCoro::Task<QByteArray> BackupService::SealAsync(BackupPayload payload, QString password)
+QCoro::Task<QByteArray> BackupService::PassphraseCheckAsync(QString password, QByteArray salt)
 {
-    co_return co_await SealLockedAsync(std::move(payload), std::move(password));
+    auto check = [&password, &salt] {
+        const Crypto::SecretBytes key = BackupEncryption::DeriveKey(password, salt);
+        QByteArray keyBytes = key.ToByteArray();
+        QByteArray check = QMessageAuthenticationCode::hash(QByteArrayLiteral("Tollgard cloud passphrase check"),
+                                                            keyBytes, QCryptographicHash::Sha256);
+        Crypto::Wipe(keyBytes);
+        return check;
+    };
+    co_return co_await Async::RunBlocking(CryptoPool(), check, Async::CancellationToken::None());
 }
 
-QCoro::Task<> BackupService::ApplyAsync(BackupPayload payload)
+QCoro::Task<std::optional<QByteArray>> BackupService::OpenAsync(QByteArray data, QString password)
 {
-    auto held = co_await m_dataLock->LockAsync(Async::CancellationToken::None());
-    co_await ApplyWholeAsync(payload);
+    try {
+        auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
+        co_return co_await Async::RunBlocking(CryptoPool(), decrypt, Async::CancellationToken::None());
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<> BackupService::ApplyAsync(const BackupPayload& payload, AppliedImport& applied)

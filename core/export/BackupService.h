@@ -19,10 +19,13 @@ namespace Tollgard::Core::Export {
 //
 // An import reads and checks the whole backup before it touches any store,
 // then replaces each list with one write under that store's lock, and puts
-// back what it had replaced when a later store fails. Export, import and
-// credential migration share one lock (the data lock), so a push to the cloud
-// never exports a half-imported state and a migration never works on a list
-// that an import is replacing.
+// back what it had replaced when a later store fails. Export, import, the
+// cloud merge and credential migration share one lock (the data lock), which
+// every other writer of these stores takes too (Storage::GuardedStores), so a
+// push to the cloud never exports a half-imported state, a migration never
+// works on a list that an import is replacing, and a save never lands between
+// a merge's read and its write. The stores given here are the unguarded ones:
+// this service holds the lock while it uses them.
 class BackupService final : public IBackupService {
 public:
     static constexpr int32_t WrittenVersion = 3;
@@ -38,10 +41,10 @@ public:
     QCoro::Task<QByteArray> ExportAsync(QString password, Async::CancellationToken token) override;
     QCoro::Task<BackupImportResult> ImportAsync(QByteArray data, QString password,
                                                 Async::CancellationToken token) override;
-    QCoro::Task<BackupPayload> CollectAsync() override;
-    QCoro::Task<OpenedBackup> OpenAsync(QByteArray data, QString password) override;
-    QCoro::Task<QByteArray> SealAsync(BackupPayload payload, QString password) override;
-    QCoro::Task<> ApplyAsync(BackupPayload payload) override;
+    QCoro::Task<> UpdateAsync(Change change, Done done) override;
+    QCoro::Task<QByteArray> SealAsync(QByteArray plaintext, QString password) override;
+    QCoro::Task<std::optional<QByteArray>> OpenAsync(QByteArray data, QString password) override;
+    QCoro::Task<QByteArray> PassphraseCheckAsync(QString password, QByteArray salt) override;
 
     // Reads a decrypted backup; raises FormatError when it is not one (also
     // for JSON null or anything that is not one object).
@@ -52,7 +55,7 @@ private:
 
     QCoro::Task<BackupPayload> CollectLockedAsync();
     QCoro::Task<OpenedBackup> OpenLockedAsync(QByteArray data, QString password);
-    QCoro::Task<QByteArray> SealLockedAsync(BackupPayload payload, QString password);
+    QCoro::Task<QByteArray> SealLockedAsync(QByteArray plaintext, QString password);
     // Applies, and on a store failure puts back what was replaced and raises.
     QCoro::Task<> ApplyWholeAsync(const BackupPayload& payload);
     QCoro::Task<> ApplyAsync(const BackupPayload& payload, AppliedImport& applied);

@@ -2,9 +2,18 @@
 #include "core/export/ControlCharacterCheck.h"
 
 #include "core/common/Errors.h"
+#include "core/common/Json.h"
+#include "core/crypto/Random.h"
+#include "core/crypto/SecretBytes.h"
+#include "core/export/BackupService.h"
+#include "core/export/CloudMerge.h"
 #include "core/export/ExportTexts.h"
 
-#include <QUuid>
+#include <QCryptographicHash>
+#include <QSet>
+
+#include <algorithm>
+#include <tuple>
 
 namespace Tollgard::Core::Export {
 
@@ -69,6 +78,10 @@ QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
     auto held = co_await m_lock.LockAsync(Async::CancellationToken::None());
     CloudSyncBase base = (co_await m_baseStore->GetAsync()).value_or(CloudSyncBase{});
     base.Reseal = true;
+    // What opened with the old passphrase proves nothing of the new one.
+    base.Merged.clear();
+    base.KeySalt.clear();
+    base.KeyCheck.clear();
     co_await m_baseStore->SaveAsync(base);
 }
 
@@ -80,48 +93,97 @@ QCoro::Task<bool> CloudBackupSyncService::HasPassphraseAsync()
 
 namespace {
 
-constexpr qsizetype KeptSnapshots = 16;
+// What a copy carries beside the backup it is, inside the same encryption:
+// the writer and its state (every record's versions and the context).
+struct CopySync {
+    qint32 Format = 0;
+    QString Device;
+    CloudSyncState State;
+};
 
-// Takes in the writes another copy holds.
-void See(QMap<QString, qint64>& seen, const QMap<QString, qint64>& more)
+auto JsonFields(Json::Tag<CopySync>)
 {
-    for (auto it = more.cbegin(); it != more.cend(); ++it) {
-        if (seen.value(it.key(), 0) < it.value()) {
-            seen.insert(it.key(), it.value());
+    using C = CopySync;
+    return std::tuple{Json::Required("Format", &C::Format), Json::Required("Device", &C::Device),
+                      Json::Required("State", &C::State)};
+}
+
+const std::string SyncMember = "Sync";
+
+QString Digest(const QByteArray& blob)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex());
+}
+
+// The plaintext of this device's copy: the backup of what it shows, so any
+// copy still imports on the backup page, and its state.
+QByteArray CopyText(const BackupPayload& shown, const QString& device, const CloudSyncState& state)
+{
+    Json::Value value = Json::ToJson(shown);
+    value[SyncMember] = Json::ToJson(CopySync{CloudMerge::Format, device, state});
+    return Json::Dump(value);
+}
+
+// A copy opened: what it shows, and its state when it was written with
+// versions (none for a copy of the layouts before them).
+struct OpenedCopy {
+    const CloudCopy* Copy = nullptr;
+    QString Digest;
+    BackupPayload Payload;
+    std::optional<CloudSyncState> State;
+};
+
+// The version vectors the stamps of the layout before versions carried:
+// whether the copy was merged already under that rule.
+bool SeenBefore(const CloudCopy& copy, const QMap<QString, qint64>& seen)
+{
+    return copy.Stamp && copy.Stamp->SeenBy(seen);
+}
+
+bool Covers(const QMap<QString, qint64>& context, const QMap<QString, qint64>& other)
+{
+    for (auto it = other.cbegin(); it != other.cend(); ++it) {
+        if (context.value(it.key(), 0) < it.value()) {
+            return false;
         }
     }
+    return true;
 }
 
-void Remember(CloudSyncBase& base, const QString& device, qint64 sequence, const RecordHashes& records)
+// What changed between the data as it was and as it is shown now, for the
+// report: records that came in, records that went, copies kept twice.
+void Count(const BackupPayload& before, const CloudView& view, CloudSyncReport& report)
 {
-    base.Snapshots.removeIf([&](const CloudSyncSnapshot& s) { return s.Device == device && s.Sequence == sequence; });
-    base.Snapshots.prepend(CloudSyncSnapshot{device, sequence, records});
-    if (base.Snapshots.size() > KeptSnapshots) {
-        base.Snapshots.resize(KeptSnapshots);
-    }
-}
-
-// The newest state of this device that the copy has seen: what both sides
-// held, so that a record missing on one side was deleted there by a device
-// that held it. None known: an empty ancestor, which drops nothing.
-RecordHashes AncestorOf(const CloudSyncBase& base, const CloudCopyStamp& copy)
-{
-    for (const auto& snapshot : base.Snapshots) {
-        if (copy.Seen.value(snapshot.Device, 0) >= snapshot.Sequence) {
-            return snapshot.Records;
+    const RecordHashes was = CloudMerge::HashesOf(before);
+    const RecordHashes now = CloudMerge::HashesOf(view.Payload);
+    const auto isAccount = [](const QString& key) { return key.startsWith(QLatin1String("noip/")); };
+    bool accountChanged = false;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (was.value(it.key()) == it.value()) {
+            continue;
+        }
+        const auto conflict = std::find_if(view.Conflicts.cbegin(), view.Conflicts.cend(),
+                                           [&](const CloudConflict& c) { return c.CopyKey == it.key(); });
+        if (conflict != view.Conflicts.cend()) {
+            if (!was.contains(it.key()) && !report.KeptTwiceNames.contains(conflict->Name)) {
+                report.KeptTwiceNames << conflict->Name;
+            }
+            if (conflict->Kind == QLatin1String("noip")) {
+                report.NoIpAccountCopy = conflict->CopyName;
+            }
+        } else if (isAccount(it.key())) {
+            accountChanged = true;
+        } else {
+            ++report.FromOtherDevice;
         }
     }
-    return {};
-}
-
-bool SameWrite(const CloudCopyStamp& a, const CloudCopyStamp& b)
-{
-    return a.Device == b.Device && a.Sequence == b.Sequence;
-}
-
-QString RevisionText(const QString& device, qint64 sequence)
-{
-    return device + QLatin1Char('/') + QString::number(sequence);
+    report.FromOtherDevice += accountChanged ? 1 : 0;
+    for (auto it = was.cbegin(); it != was.cend(); ++it) {
+        if (!now.contains(it.key()) && !isAccount(it.key())) {
+            ++report.DeletedByOtherDevice;
+        }
+    }
+    report.KeptTwice = static_cast<int>(report.KeptTwiceNames.size());
 }
 
 } // namespace
@@ -138,178 +200,263 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     const QString passphrase = *key;
     const QString me = m_cloudStore->DeviceId();
     CloudSyncBase base = (co_await m_baseStore->GetAsync()).value_or(CloudSyncBase{});
-    const CloudSyncBase stored = base;
+    if (base.Format < CloudMerge::Format) {
+        // A base of the layout before versions: what it saw still tells which
+        // copies of that layout were merged already; the rest starts afresh.
+        CloudSyncBase moved;
+        moved.Format = CloudMerge::Format;
+        moved.Sequence = base.Sequence;
+        moved.Seen = base.Seen;
+        moved.Reseal = base.Reseal;
+        base = std::move(moved);
+    }
+    // A device that never took part keeps no base until it has something to keep.
+    CloudSyncBase saved = base;
+    const QString stateBefore = CloudMerge::HashOf(base.State);
     const QList<CloudCopy> copies = co_await m_cloudStore->GetCopiesAsync();
-    const BackupPayload before = co_await m_backup->CollectAsync();
-    const RecordHashes beforeHashes = CloudMerge::HashesOf(before);
 
-    // Which copies bring something: not this device's own, not one this
-    // device has seen (unless it takes the cloud's data in place of its
-    // own), not one another copy in the folder has seen (that one holds it),
-    // and not the second delivery of the same write.
-    const bool freshStart = mode == Mode::UseCloud || mode == Mode::Merge;
-    QList<const CloudCopy*> news;
-    QList<CloudCopy> strays;
-    for (qsizetype i = 0; i < copies.size(); ++i) {
-        const CloudCopy& copy = copies[i];
-        if (copy.Stray) {
-            strays.append(copy);
+    // Every copy not merged yet is opened. A copy that does not open when
+    // another device's copy does (or did, unchanged since) is damaged; when
+    // none opens, this device's passphrase is not the others'.
+    QList<OpenedCopy> opened;
+    QList<const CloudCopy*> refused;
+    bool passphraseProven = false;
+    for (const CloudCopy& copy : copies) {
+        const QString digest = Digest(copy.Blob);
+        if (copy.Own && digest == base.OwnDigest) {
+            // Sealed by this device with this passphrase, unless it changed since.
+            passphraseProven = passphraseProven || !base.Reseal;
+            continue;
         }
-        if (!copy.Stamp) {
-            // Its stamp is on its way; a stray of the old layout or of a
-            // client is merged with no ancestor.
-            if (copy.Stray && mode != Mode::Replace) {
-                news.append(&copy);
+        if (base.Merged.contains(digest)) {
+            passphraseProven = passphraseProven || !copy.Own;
+            continue;
+        }
+        std::optional<QByteArray> plaintext = co_await m_backup->OpenAsync(copy.Blob, passphrase);
+        if (!plaintext) {
+            if (!copy.Own) {
+                refused.append(&copy);
             }
             continue;
         }
-        if (copy.Stamp->Device == me) {
-            // What this device wrote it holds (or deleted since).
+        passphraseProven = passphraseProven || !copy.Own;
+        OpenedCopy open{&copy, digest, {}, std::nullopt};
+        try {
+            open.Payload = BackupService::ReadPayload(*plaintext);
+            const Json::Document document = Json::Parse(*plaintext);
+            if (const auto sync = document.find(SyncMember); sync != document.end() && !sync->is_null()) {
+                CopySync carried = Json::FromJson<CopySync>(*sync);
+                if (carried.Format != CloudMerge::Format || !CloudMerge::IsWellFormed(carried.State)) {
+                    throw FormatError(FailureKind::InvalidInput, QStringLiteral("The copy's versions do not read"));
+                }
+                open.State = std::move(carried.State);
+            }
+        } catch (const Error&) {
+            Crypto::Wipe(*plaintext);
+            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, ExportTexts::Unreadable()};
+        }
+        Crypto::Wipe(*plaintext);
+        // Refused whole, as a backup file with such a value is: merged, it
+        // would reach a header or a command line.
+        const BackupPayload shown =
+            open.State ? CloudMerge::ViewOf(*open.State, ExportTexts::ConflictCopySuffix(), {}).Payload : open.Payload;
+        if (const auto where = ControlCharacterIn(shown)) {
+            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefusedForControlCharacter(*where)};
+        }
+        opened.append(std::move(open));
+    }
+    // A copy that does not open: its stamp's check tells a copy sealed with
+    // another passphrase from a damaged one; without a check, it is damaged
+    // when other copies open with this passphrase.
+    QStringList damaged;
+    for (const CloudCopy* copy : refused) {
+        const std::optional<CloudCopyStamp>& stamp = copy->Stamp ? copy->Stamp : copy->NamedStamp;
+        bool sameKey = passphraseProven;
+        if (stamp && !stamp->KeyCheck.isEmpty()) {
+            sameKey = co_await m_backup->PassphraseCheckAsync(passphrase, stamp->KeySalt) == stamp->KeyCheck;
+        }
+        if (!sameKey) {
+            // This device writes nothing over what it cannot read.
+            co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+        }
+        damaged << copy->Name;
+    }
+
+    // Copies of the layout before versions that this device merged under
+    // that layout's rule, or that another such copy holds, bring nothing.
+    QList<const OpenedCopy*> plain;
+    CloudSyncState remote;
+    for (const OpenedCopy& open : opened) {
+        if (open.State) {
+            remote = CloudMerge::Join(remote, *open.State);
             continue;
         }
-        if (!freshStart && copy.Stamp->SeenBy(base.Seen)) {
+        if (mode == Mode::Replace || open.Copy->Own || SeenBefore(*open.Copy, base.Seen)) {
             continue;
         }
         bool covered = false;
-        for (qsizetype j = 0; j < copies.size() && !covered; ++j) {
-            const auto& other = copies[j].Stamp;
-            // Taking the cloud's data in place of this device's, its own copy
-            // does not count.
-            if (j == i || !other || (mode == Mode::UseCloud && other->Device == me)) {
-                continue;
-            }
-            covered = SameWrite(*other, *copy.Stamp) ? j < i : copy.Stamp->SeenBy(other->Seen);
+        for (const OpenedCopy& other : opened) {
+            covered = covered || (&other != &open && !other.State && other.Copy->Stamp && open.Copy->Stamp &&
+                                  open.Copy->Stamp->SeenBy(other.Copy->Stamp->Seen) &&
+                                  !(other.Copy->Stamp->Device == open.Copy->Stamp->Device &&
+                                    other.Copy->Stamp->Sequence == open.Copy->Stamp->Sequence));
         }
-        if (!covered && mode != Mode::Replace) {
-            news.append(&copy);
+        if (!covered) {
+            plain.append(&open);
         }
     }
 
-    BackupPayload local = before;
-    if (mode == Mode::UseCloud) {
-        local = BackupPayload{};
-        local.Version = before.Version;
-    }
-    RecordHashes localHashes = CloudMerge::HashesOf(local);
     CloudSyncReport report{CloudSyncOutcome::NothingToDo, std::nullopt};
-    bool merged = false;
-    bool whole = false; // this device's data is the last copy merged, as it stands
-    for (const CloudCopy* copy : news) {
-        const OpenedBackup opened = co_await m_backup->OpenAsync(copy->Blob, passphrase);
-        if (!opened.Payload) {
-            if (copy->Stray) {
-                // A stray that does not open (a download cut short, another
-                // passphrase) is left where it is.
-                strays.removeIf([&](const CloudCopy& s) { return s.Name == copy->Name; });
-                continue;
+    report.DamagedCopies = damaged;
+    // Whether the merge changed what this device shows, and whether it
+    // changed its state at all (a context that grew shows nothing).
+    bool cameIn = false;
+    bool grew = false;
+    bool ownChanges = false;
+    CloudView view;
+    co_await m_backup->UpdateAsync(
+        [&](const BackupPayload& current) -> std::optional<BackupPayload> {
+            qint64 counter = std::max({base.Counter, base.State.Context.value(me, 0), remote.Context.value(me, 0)});
+            for (const CloudCopy& copy : copies) {
+                if (copy.Stamp) {
+                    // Past every version of this device any copy names, so a
+                    // device whose base was lost never reuses a dot.
+                    counter = std::max(counter, copy.Stamp->Seen.value(me, 0));
+                }
             }
-            // A refused copy (another passphrase, damaged) is no error, and
-            // this device writes nothing over what it cannot read.
-            if (opened.Result.Refusal == BackupRefusal::NotDecrypted) {
-                co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+            CloudSyncState local;
+            switch (mode) {
+            case Mode::UseCloud:
+                // This device's own versions give way; what it took from
+                // others stays theirs to keep or drop.
+                local.Context.insert(me, counter);
+                break;
+            case Mode::Merge:
+                local = CloudMerge::Record({}, {}, {}, current, remote, me, counter);
+                break;
+            case Mode::Replace:
+                // Every version any copy holds is seen and given way to.
+                local = CloudMerge::Replacing(current, remote, base.State, me, counter);
+                break;
+            case Mode::Push:
+            case Mode::Pull:
+                local = CloudMerge::Record(base.State, base.Shown, base.ShownHashes, current, remote, me, counter);
+                break;
             }
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, opened.Result.ErrorMessage};
-        }
-        // Refused whole, as a backup file with such a value is: merged, it
-        // would reach a header or a command line.
-        if (const auto where = ControlCharacterIn(*opened.Payload)) {
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefusedForControlCharacter(*where)};
-        }
-        const RecordHashes cloudHashes = CloudMerge::HashesOf(*opened.Payload);
-        const RecordHashes ancestor = copy->Stamp && mode != Mode::Merge && mode != Mode::UseCloud
-                                          ? AncestorOf(base, *copy->Stamp)
-                                          : RecordHashes{};
-        CloudMergeResult result = CloudMerge::Merge(ancestor, local, *opened.Payload, ExportTexts::OtherDeviceSuffix());
-        local = std::move(result.Merged);
-        localHashes = CloudMerge::HashesOf(local);
-        report.FromOtherDevice += result.FromOtherDevice;
-        report.KeptTwice += result.KeptTwice;
-        if (!result.NoIpAccountCopy.isEmpty()) {
-            report.NoIpAccountCopy = result.NoIpAccountCopy;
-        }
-        merged = true;
-        whole = localHashes == cloudHashes;
-        if (copy->Stamp) {
-            See(base.Seen, copy->Stamp->Seen);
-            if (whole) {
-                Remember(base, copy->Stamp->Device, copy->Stamp->Sequence, cloudHashes);
+            ownChanges = local != base.State;
+            CloudSyncState merged = CloudMerge::Join(local, remote);
+            for (const OpenedCopy* open : plain) {
+                const QString device = QStringLiteral("plain-") + open->Digest.left(20);
+                merged = CloudMerge::Join(merged, CloudMerge::FromPlain(open->Payload, device));
             }
-        }
-    }
-    if (mode == Mode::Replace) {
-        // Every copy there gives way to this one: the user saw the offer
-        // and chose this device's data.
-        for (const auto& copy : copies) {
-            if (copy.Stamp) {
-                See(base.Seen, copy.Stamp->Seen);
+            grew = merged != local;
+            view = CloudMerge::ViewOf(merged, ExportTexts::ConflictCopySuffix(), current);
+            // A pin cannot be removed from its store: one the shown version
+            // lacks stays, and is no change.
+            for (const auto& endpoint : view.Payload.Endpoints) {
+                const auto pin = current.HostKeyFingerprints.constFind(endpoint.Id);
+                if (pin != current.HostKeyFingerprints.constEnd() &&
+                    !view.Payload.HostKeyFingerprints.contains(endpoint.Id)) {
+                    view.Payload.HostKeyFingerprints.insert(endpoint.Id, *pin);
+                }
             }
-        }
-    }
-    if (localHashes != beforeHashes) {
-        co_await m_backup->ApplyAsync(local);
-    }
+            cameIn = grew && CloudMerge::HashesOf(view.Payload) != CloudMerge::HashesOf(current);
+            if (cameIn) {
+                Count(current, view, report);
+            }
+            base.State = std::move(merged);
+            base.Shown = view.Shown;
+            base.Counter = counter;
+            if (view.Payload == current) {
+                return std::nullopt;
+            }
+            return view.Payload;
+        },
+        [&](BackupPayload held) -> QCoro::Task<> {
+            base.ShownHashes = CloudMerge::HashesOf(held);
+            if (base != saved) {
+                co_await m_baseStore->SaveAsync(base);
+                saved = base;
+            }
+        });
 
-    // Whether this device's data is a copy in the folder as it stands.
-    bool inFolder = false;
-    if (!base.Snapshots.isEmpty() && base.Snapshots.first().Records == localHashes) {
-        const auto& latest = base.Snapshots.first();
-        for (const auto& copy : copies) {
-            // A stray does not count: it goes once merged.
-            inFolder = inFolder || (!copy.Stray && copy.Stamp && copy.Stamp->Device == latest.Device &&
-                                    copy.Stamp->Sequence == latest.Sequence);
+    // Which copies hold what, now.
+    const QString stateHash = CloudMerge::HashOf(base.State);
+    QMap<QString, QString> merged;
+    bool held = false;
+    for (const CloudCopy& copy : copies) {
+        const QString digest = Digest(copy.Blob);
+        QString holds;
+        if (copy.Own && digest == base.OwnDigest) {
+            holds = base.Written;
+        } else if (base.Merged.contains(digest)) {
+            holds = base.Merged.value(digest);
+        } else {
+            for (const OpenedCopy& open : opened) {
+                if (open.Digest == digest) {
+                    holds = open.State ? CloudMerge::HashOf(*open.State) : QStringLiteral("plain");
+                }
+            }
         }
+        if (!holds.isEmpty() && !copy.Own) {
+            merged.insert(digest, holds);
+        }
+        held = held || (!copy.Stray && holds == stateHash);
     }
     bool write = false;
     switch (mode) {
     case Mode::Push:
     case Mode::UseCloud:
     case Mode::Merge:
-        write = !inFolder || base.Reseal;
+        write = !held || base.Reseal;
         break;
     case Mode::Pull:
         // A merge no copy holds goes out at once; an import stays.
-        write = merged && !inFolder;
+        write = grew && !held;
         break;
     case Mode::Replace:
         write = true;
         break;
     }
+    base.Merged = merged;
     if (write) {
-        const QByteArray blob = co_await m_backup->SealAsync(local, passphrase);
-        // Past every write of this device any copy names, so that a device
-        // whose base was lost (a new secure store) never reuses a count the
-        // others have seen.
-        qint64 highest = std::max(base.Sequence, base.Seen.value(me, 0));
-        for (const auto& copy : copies) {
-            if (copy.Stamp) {
-                highest = std::max(highest, copy.Stamp->Seen.value(me, 0));
+        if (base.KeyCheck.isEmpty()) {
+            base.KeySalt = Crypto::RandomBytes(16);
+            base.KeyCheck = co_await m_backup->PassphraseCheckAsync(passphrase, base.KeySalt);
+        }
+        const QByteArray blob = co_await m_backup->SealAsync(CopyText(view.Payload, me, base.State), passphrase);
+        ++base.Sequence;
+        co_await m_cloudStore->SetOwnCopyAsync(
+            blob, CloudCopyStamp{me, base.Sequence, base.State.Context, base.KeySalt, base.KeyCheck});
+        base.OwnDigest = Digest(blob);
+        base.Written = stateHash;
+        base.Reseal = false;
+        held = true;
+    }
+    if (base != saved) {
+        co_await m_baseStore->SaveAsync(base);
+    }
+    if (stateHash != stateBefore) {
+        co_await m_settings->SetICloudLastAppliedRevisionAsync(stateHash);
+    }
+    // Strays go once a copy of the folder holds what they held; one that
+    // does not open stays.
+    if (held) {
+        QList<CloudCopy> strays;
+        for (const CloudCopy& copy : copies) {
+            if (copy.Stray && merged.contains(Digest(copy.Blob))) {
+                strays.append(copy);
             }
         }
-        base.Sequence = highest + 1;
-        base.Seen.insert(me, base.Sequence);
-        co_await m_cloudStore->SetOwnCopyAsync(blob, CloudCopyStamp{me, base.Sequence, base.Seen});
-        Remember(base, me, base.Sequence, localHashes);
-        base.Reseal = false;
-        inFolder = true;
-    }
-    if (base != stored) {
-        co_await m_baseStore->SaveAsync(base);
-        if (!base.Snapshots.isEmpty()) {
-            const auto& latest = base.Snapshots.first();
-            co_await m_settings->SetICloudLastAppliedRevisionAsync(RevisionText(latest.Device, latest.Sequence));
+        if (!strays.isEmpty()) {
+            co_await m_cloudStore->RemoveStrayCopiesAsync(strays);
         }
-    }
-    // Strays go once what they hold is in a copy of the folder.
-    if (inFolder && !strays.isEmpty()) {
-        co_await m_cloudStore->RemoveStrayCopiesAsync(strays);
     }
 
-    if (merged) {
-        report.Outcome =
-            whole && report.KeptTwice == 0 && !write ? CloudSyncOutcome::Imported : CloudSyncOutcome::Merged;
-        if (mode == Mode::UseCloud && report.KeptTwice == 0) {
-            report.Outcome = CloudSyncOutcome::Imported;
-        }
+    if (cameIn) {
+        report.Outcome = (ownChanges || write || report.KeptTwice > 0) && mode != Mode::UseCloud
+                             ? CloudSyncOutcome::Merged
+                             : CloudSyncOutcome::Imported;
     } else if (write) {
         report.Outcome = CloudSyncOutcome::Pushed;
     } else {
@@ -395,9 +542,20 @@ QCoro::Task<bool> CloudBackupSyncService::HasUnappliedCloudCopyAsync()
     const QString me = m_cloudStore->DeviceId();
     const QList<CloudCopy> copies = co_await m_cloudStore->GetCopiesAsync();
     for (const auto& copy : copies) {
-        if (copy.Stamp ? copy.Stamp->Device != me && !copy.Stamp->SeenBy(base.Seen) : copy.Stray) {
-            co_return true;
+        if (copy.Own || base.Merged.contains(Digest(copy.Blob))) {
+            continue;
         }
+        // A stamp tells what its copy holds: nothing new when this device's
+        // context covers it (or, for a copy of the layout before versions,
+        // when that layout's rule had merged it).
+        if (copy.Stamp && copy.Stamp->Device != me &&
+            (Covers(base.State.Context, copy.Stamp->Seen) || SeenBefore(copy, base.Seen))) {
+            continue;
+        }
+        if (copy.Stamp && copy.Stamp->Device == me) {
+            continue;
+        }
+        co_return true;
     }
     co_return false;
 }

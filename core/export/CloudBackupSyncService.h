@@ -16,8 +16,11 @@ namespace Tollgard::Core::Export {
 // The application starts push, pull and restore without awaiting them, so
 // they may overlap; one lock runs them one at a time, so a pull never records
 // what it merged over a push that is still writing, and two restores never
-// both import. A push with nothing new (this device's data is a copy in the
-// folder already) writes nothing, so an import never bounces back as a push.
+// both import. The merge itself reads and writes the device's data under the
+// data lock that every store write takes (IBackupService::UpdateAsync), so a
+// save made while a sync runs is either merged or kept for the next one. A
+// push with nothing new (a copy in the folder holds this device's state
+// already) writes nothing, so an import never bounces back as a push.
 class CloudBackupSyncService final : public ICloudBackupSyncService {
 public:
     CloudBackupSyncService(std::shared_ptr<IBackupService> backup, std::shared_ptr<Endpoints::IEndpointStore> endpoints,
@@ -43,10 +46,10 @@ public:
 
 private:
     enum class Mode {
-        Push,     // merges what is new, then writes this device's copy when it is not in the folder
-        Pull,     // merges what is new, and writes only a merge no copy holds
+        Push,     // merges what is new, then writes this device's copy when no copy in the folder holds its state
+        Pull,     // merges what is new, and writes only when something came in and no copy holds the result
         UseCloud, // this device's data becomes what the copies hold
-        Merge,    // joins copies never seen, with no common ancestor: nothing is dropped
+        Merge,    // joins copies never merged: nothing is dropped, what differs is kept twice
         Replace,  // writes this device's data as the copy every other one gives way to
     };
     // Every step below runs under the lock and raises store failures; the

@@ -37,10 +37,12 @@ struct ExportTexts {
     {
         return QStringLiteral("Cloud synchronisation needs the folder your devices share. Choose it first.");
     }
-    // Marks the other device's copy of a record that both devices changed.
-    static QString OtherDeviceSuffix() { return QStringLiteral(" (from another device)"); }
-    // The credential that keeps another device's No-IP account when both
-    // devices changed the same field of it.
+    // Marks the copy of a record that two devices changed without seeing
+    // each other's change. Every device makes the same copy, so the name says
+    // nothing of which device is whose.
+    static QString ConflictCopySuffix() { return QStringLiteral(" (conflicting copy)"); }
+    // The credential that keeps one device's No-IP account when two devices
+    // changed the same field of it without seeing each other's change.
     static QString NoIpAccountCopyName(const QString& hostname)
     {
         return hostname.isEmpty() ? QStringLiteral("No-IP account") : QStringLiteral("No-IP account %1").arg(hostname);

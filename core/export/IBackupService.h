@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Tollgard::Core::Export {
@@ -33,14 +34,26 @@ public:
     virtual QCoro::Task<BackupImportResult> ImportAsync(QByteArray data, QString password,
                                                         Async::CancellationToken token) = 0;
 
-    // The steps of export and import apart, for the cloud merge: the device's
-    // data as a backup holds it; a backup opened and checked whole; content
-    // sealed with a password; and content put in place of the device's data
-    // (raising, after putting back what it replaced, when a store fails).
-    virtual QCoro::Task<BackupPayload> CollectAsync() = 0;
-    virtual QCoro::Task<OpenedBackup> OpenAsync(QByteArray data, QString password) = 0;
-    virtual QCoro::Task<QByteArray> SealAsync(BackupPayload payload, QString password) = 0;
-    virtual QCoro::Task<> ApplyAsync(BackupPayload payload) = 0;
+    // The steps of export and import apart, for the cloud merge.
+    //
+    // Reads the device's data under the data lock, which every write of the
+    // data stores takes too, and puts in place what `change` makes of it (if
+    // anything), so that no write lands between the read and the write and
+    // none is undone by a merge of older data. `done` then runs, still under
+    // the lock, with the data as the stores hold it now. A store failure
+    // raises after what was replaced has been put back; `done` does not run.
+    using Change = std::function<std::optional<BackupPayload>(const BackupPayload& current)>;
+    using Done = std::function<QCoro::Task<>(BackupPayload stored)>;
+    virtual QCoro::Task<> UpdateAsync(Change change, Done done) = 0;
+    // Encrypts text as a backup file is (the text is wiped afterwards), and
+    // decrypts one: nothing when the password is wrong or the bytes are
+    // damaged or cut short.
+    virtual QCoro::Task<QByteArray> SealAsync(QByteArray plaintext, QString password) = 0;
+    virtual QCoro::Task<std::optional<QByteArray>> OpenAsync(QByteArray data, QString password) = 0;
+    // The HMAC-SHA-256 of a fixed text under the key the password derives
+    // with the salt, as a backup's key is derived: whether a copy that does
+    // not open was sealed with this password (so it is damaged) or not.
+    virtual QCoro::Task<QByteArray> PassphraseCheckAsync(QString password, QByteArray salt) = 0;
 };
 
 } // namespace Tollgard::Core::Export

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -38,8 +39,9 @@ struct CloudSyncReport {
     CloudSyncOutcome Outcome = CloudSyncOutcome::None;
     // Why nothing was done, for the user; none after a success.
     std::optional<QString> Message;
-    // Of a merge or an import: records taken from the other device, and
-    // records both sides changed, kept twice.
+    // Of a merge or an import: records that came in from other devices (new
+    // or changed), and records two devices changed without seeing each
+    // other's change, kept twice.
     int FromOtherDevice = 0;
     int KeptTwice = 0;
     // Of a merge where both devices changed the same field of the No-IP
@@ -50,6 +52,13 @@ struct CloudSyncReport {
     // The same by key, where the place that met it stated it (a folder that
     // cannot be written), for the page; Message keeps English for the log.
     std::optional<UserText> Statement;
+    // Of a merge or an import: records another device deleted, and the names
+    // of the records kept twice.
+    int DeletedByOtherDevice = 0;
+    QStringList KeptTwiceNames;
+    // Copies in the folder that do not open although others open with the
+    // same passphrase (damaged, cut short): left as they are, not merged.
+    QStringList DamagedCopies;
 
     bool operator==(const CloudSyncReport&) const = default;
 };
@@ -81,11 +90,12 @@ enum class CloudJoin : int32_t {
 
 // Keeps an encrypted backup of the device's data in the shared folder and
 // merges everyone's record by record: each device writes only its own copy,
-// stamped with the writes of every device it holds, and merges each copy it
-// has not seen against the newest state of its own that the copy has seen
-// (the common ancestor), so a record is dropped only where a device that held
-// it deleted it. A device that cannot open another's copy neither applies it
-// nor writes its own.
+// which carries every record's versions and the copy's causal context
+// (CloudMerge), and joins every copy it has not merged yet with its own
+// state, so a record is dropped only by a device that had seen the version it
+// dropped, and two changes that did not see each other are kept twice. A
+// device that cannot open any other device's copy neither applies one nor
+// writes its own.
 class ICloudBackupSyncService {
 public:
     virtual ~ICloudBackupSyncService() = default;

@@ -14,14 +14,22 @@
 
 namespace Tollgard::Core::Export {
 
-// Which writes a copy holds: the device that wrote it, that device's count of
-// its own writes, and for every device the latest of its writes that went
-// into this one (the writer's own included). A copy holds every record of
-// another copy it has seen, except those a device that saw them deleted.
+// What a copy says of itself beside it, readable without the passphrase: the
+// device that wrote it, that device's count of its own writes, and the
+// copy's causal context (for every device, how many of its versions the copy
+// has taken in). The merge does not rely on it: the copy itself carries its
+// versions and context; the stamp tells whether a copy holds anything this
+// device has not seen without opening it.
 struct CloudCopyStamp {
     QString Device;
     qint64 Sequence = 0;
     QMap<QString, qint64> Seen;
+    // Tells whether a copy that does not open is sealed with another
+    // passphrase or damaged: a salt and the HMAC-SHA-256, under the key the
+    // writer's passphrase derives with that salt (as a backup's key is), of a
+    // fixed text. It costs a guesser what the copy itself does.
+    QByteArray KeySalt;
+    QByteArray KeyCheck;
 
     // Whether this copy went into `other` (or into one `other` went into).
     bool SeenBy(const QMap<QString, qint64>& other) const { return other.value(Device, 0) >= Sequence; }
@@ -33,7 +41,8 @@ inline auto JsonFields(Json::Tag<CloudCopyStamp>)
 {
     using S = CloudCopyStamp;
     return std::tuple{Json::Required("Device", &S::Device), Json::Required("Sequence", &S::Sequence),
-                      Json::Required("Seen", &S::Seen)};
+                      Json::Required("Seen", &S::Seen), Json::Optional("KeySalt", &S::KeySalt),
+                      Json::Optional("KeyCheck", &S::KeyCheck)};
 }
 
 // One copy in the shared folder: a device's own, or one a synchronising
@@ -46,9 +55,14 @@ struct CloudCopy {
     // None while its stamp has not arrived (a client delivers the two files
     // one by one), and for a copy written before copies had stamps.
     std::optional<CloudCopyStamp> Stamp;
+    // The stamp under the copy's own name, whether or not it names this blob
+    // (a blob damaged since it was written, or one whose stamp is on its way).
+    std::optional<CloudCopyStamp> NamedStamp;
     // Not the device's own file under its own name: a client's conflict copy,
     // or the copy of the old single-file layout. Whoever merged it removes it.
     bool Stray = false;
+    // This device's own file under its own name.
+    bool Own = false;
 };
 
 // The user's cloud key-value store as cloud synchronisation uses it: a folder

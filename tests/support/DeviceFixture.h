@@ -29,12 +29,12 @@ struct Device {
     std::unique_ptr<QTemporaryDir> Folder;
     App::Platform::DeviceStores Stores;
     // Short names for what tests use most.
-    std::shared_ptr<Core::Storage::SecureStorageEndpointStore>& Endpoints = Stores.Endpoints;
-    std::shared_ptr<Core::Storage::SecureStorageCredentialStore>& Credentials = Stores.Credentials;
-    std::shared_ptr<Core::Storage::SecureStorageSshKeyStore>& SshKeys = Stores.SshKeys;
-    std::shared_ptr<Core::Storage::SecureStorageNoIpCredentialStore>& NoIp = Stores.NoIpCredentials;
-    std::shared_ptr<Core::Storage::SecureStorageHostKeyStore>& HostKeys = Stores.HostKeys;
-    std::shared_ptr<Core::Storage::SecureStorageWakeOnLanTargetStore>& WakeOnLan = Stores.WakeOnLanTargets;
+    std::shared_ptr<Core::Storage::GuardedEndpointStore>& Endpoints = Stores.Endpoints;
+    std::shared_ptr<Core::Storage::GuardedCredentialStore>& Credentials = Stores.Credentials;
+    std::shared_ptr<Core::Storage::GuardedSshKeyStore>& SshKeys = Stores.SshKeys;
+    std::shared_ptr<Core::Storage::GuardedNoIpCredentialStore>& NoIp = Stores.NoIpCredentials;
+    std::shared_ptr<Core::Storage::GuardedHostKeyStore>& HostKeys = Stores.HostKeys;
+    std::shared_ptr<Core::Storage::GuardedWakeOnLanTargetStore>& WakeOnLan = Stores.WakeOnLanTargets;
     std::shared_ptr<Core::Export::BackupService>& Backup = Stores.Backup;
     std::shared_ptr<Core::Credentials::CredentialMigrationService>& Migration = Stores.Migration;
 };

@@ -48,25 +48,53 @@ namespace {
 
 using Core::Export::CloudSyncOutcome;
 
+QStringList Quoted(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names) {
+        quoted << Text("settings.cloudSyncQuotedName", {name});
+    }
+    return quoted;
+}
+
+// A copy that does not open though others do is damaged: the line says so
+// (which file, and that it was left alone) beside what the run did.
+Framework::StatusView WithDamaged(Framework::StatusView view, const Core::Export::CloudSyncReport& report)
+{
+    if (report.DamagedCopies.isEmpty()) {
+        return view;
+    }
+    view.Text += QLatin1Char(' ') +
+                 Text("settings.cloudSyncDamaged", {QLocale().createSeparatedList(Quoted(report.DamagedCopies))});
+    view.Tone = Theme::Tone::Warning;
+    return view;
+}
+
 // What the last run did, in words: the service's own report of this process
 // where it has one, else what the stored record says.
 Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report, const QString& when, bool succeeded)
 {
     switch (report.Outcome) {
     case CloudSyncOutcome::Pushed:
-        return {Text("settings.cloudSyncPushed", {when}), Theme::Tone::Success};
+        return WithDamaged({Text("settings.cloudSyncPushed", {when}), Theme::Tone::Success}, report);
     case CloudSyncOutcome::UpToDate:
-        return {Text("settings.cloudSyncUpToDate", {when}), Theme::Tone::Success};
+        return WithDamaged({Text("settings.cloudSyncUpToDate", {when}), Theme::Tone::Success}, report);
     case CloudSyncOutcome::Imported:
-        return {Text("settings.cloudSyncImported", {when, QVariant::fromValue(report.FromOtherDevice)}),
-                Theme::Tone::Success};
     case CloudSyncOutcome::Merged: {
-        QString text = Text("settings.cloudSyncMerged",
-                            {when, QVariant::fromValue(report.FromOtherDevice), QVariant::fromValue(report.KeptTwice)});
+        QString text = report.Outcome == CloudSyncOutcome::Imported
+                           ? Text("settings.cloudSyncImported", {when, QVariant::fromValue(report.FromOtherDevice),
+                                                                 QVariant::fromValue(report.DeletedByOtherDevice)})
+                           : Text("settings.cloudSyncMerged", {when, QVariant::fromValue(report.FromOtherDevice),
+                                                               QVariant::fromValue(report.DeletedByOtherDevice),
+                                                               QVariant::fromValue(report.KeptTwice)});
+        if (!report.KeptTwiceNames.isEmpty()) {
+            text += QLatin1Char(' ') + Text("settings.cloudSyncKeptTwiceNames",
+                                            {QLocale().createSeparatedList(Quoted(report.KeptTwiceNames))});
+        }
         if (!report.NoIpAccountCopy.isEmpty()) {
             text += QLatin1Char(' ') + Text("settings.cloudSyncNoIpKeptTwice", {report.NoIpAccountCopy});
         }
-        return {text, Theme::Tone::Success};
+        return WithDamaged({text, Theme::Tone::Success}, report);
     }
     case CloudSyncOutcome::NoPassphrase:
     case CloudSyncOutcome::WrongPassphrase:
@@ -93,6 +121,9 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     }
     case CloudSyncOutcome::None:
     case CloudSyncOutcome::NothingToDo:
+        if (!report.DamagedCopies.isEmpty()) {
+            return WithDamaged({Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}, report);
+        }
         break;
     }
     return succeeded ? Framework::StatusView{Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}
@@ -121,7 +152,8 @@ void CloudSyncViewModel::OnCloudReported()
         return;
     }
     const auto report = m_cloud->LastReport();
-    if (report.Outcome == CloudSyncOutcome::None || report.Outcome == CloudSyncOutcome::NothingToDo) {
+    if ((report.Outcome == CloudSyncOutcome::None || report.Outcome == CloudSyncOutcome::NothingToDo) &&
+        report.DamagedCopies.isEmpty()) {
         // Nothing happened: the line keeps telling what last did.
         return;
     }

@@ -193,13 +193,23 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
         {{CloudSyncOutcome::NothingToDo, std::nullopt},
          QStringLiteral("Pushed this device's data, %1."),
          Tone::Success},
-        {{CloudSyncOutcome::Imported, std::nullopt, 4, 0},
-         QStringLiteral("Took in the other devices' data, %1: 4 new or changed records."),
+        {{CloudSyncOutcome::Imported, std::nullopt, 4, 0, {}, {}, {}, 2},
+         QStringLiteral("Took in the other devices' data, %1: 4 new or changed records, 2 deleted on another device."),
          Tone::Success},
-        {{CloudSyncOutcome::Merged, std::nullopt, 2, 1},
-         QStringLiteral("Merged with the other devices' data, %1: 2 records from them, 1 changed on both sides and "
-                        "kept twice."),
+        {{CloudSyncOutcome::Merged, std::nullopt, 2, 2, {}, {}, {}, 1, {"nas", "router"}},
+         QStringLiteral("Merged with the other devices' data, %1: 2 records came in, 1 were deleted on another "
+                        "device, 2 changed on two devices and kept twice. Kept twice: ") +
+             QLocale().createSeparatedList({QStringLiteral("\"nas\""), QStringLiteral("\"router\"")}) +
+             QStringLiteral("."),
          Tone::Success},
+        {{CloudSyncOutcome::UpToDate, std::nullopt, 0, 0, {}, {}, {}, 0, {}, {"tollgard-backup.0a1b.bin"}},
+         QStringLiteral("Up to date, %1: nothing new to push. A copy in the folder is damaged and was left as it is: "
+                        "\"tollgard-backup.0a1b.bin\"."),
+         Tone::Warning},
+        {{CloudSyncOutcome::NothingToDo, std::nullopt, 0, 0, {}, {}, {}, 0, {}, {"tollgard-backup.0a1b.bin"}},
+         QStringLiteral("Last synchronised %1. A copy in the folder is damaged and was left as it is: "
+                        "\"tollgard-backup.0a1b.bin\"."),
+         Tone::Warning},
         {{CloudSyncOutcome::UpToDate, std::nullopt},
          QStringLiteral("Up to date, %1: nothing new to push."),
          Tone::Success},
@@ -259,8 +269,8 @@ TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
             EXPECT_TRUE(f.journal.isEmpty());
             continue;
         }
-        // A merge that kept the other device's No-IP account as a credential says so.
-        const QString copy = how == 1 ? QStringLiteral("No-IP account h (from another device)") : QString();
+        // A merge that kept one device's No-IP account as a credential says so.
+        const QString copy = how == 1 ? QStringLiteral("No-IP account h (conflicting copy)") : QString();
         f.cloud.Report = {Core::Export::CloudSyncOutcome::Merged, std::nullopt, 3, 1, copy};
         WaitFor(page->CloudSync()->JoinCloudAsync(how));
         EXPECT_FALSE(page->CloudSync()->CloudJoinVisible());
@@ -268,13 +278,13 @@ TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
         EXPECT_EQ(f.journal, QStringList{QStringLiteral("join %1").arg(how)});
         ASSERT_TRUE(f.settings.Status && f.settings.Status->Time);
         EXPECT_EQ(page->CloudSync()->CloudSyncStatusText(),
-                  QStringLiteral("Merged with the other devices' data, %1: 3 records from them, 1 changed on both "
-                                 "sides and kept twice.")
+                  QStringLiteral("Merged with the other devices' data, %1: 3 records came in, 0 were deleted on "
+                                 "another device, 1 changed on two devices and kept twice.")
                           .arg(LocalText(*f.settings.Status->Time)) +
                       (copy.isEmpty() ? QString()
-                                      : QStringLiteral(" The No-IP account was changed on both devices: this device's "
-                                                       "stays, the other device's user name and password are kept in "
-                                                       "the credentials as \"%1\".")
+                                      : QStringLiteral(" The No-IP account was changed on two devices at the same "
+                                                       "time: one of them stays the account, the other's user name "
+                                                       "and password are kept in the credentials as \"%1\".")
                                             .arg(copy)));
     }
 }

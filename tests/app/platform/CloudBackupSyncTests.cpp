@@ -7,6 +7,7 @@
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -363,4 +364,123 @@ TEST_F(CloudBackupSyncTest, ACloudCopyWithALineBreakInATokenIsRefused)
         EXPECT_EQ(m_b.Storage->Snapshot(), before) << ownChanges;
         EXPECT_TRUE(WaitFor(m_b.Credentials->GetApiKeysAsync()).isEmpty());
     }
+}
+
+// A copy that does not open although it was sealed with this passphrase (a
+// flipped byte, cut short, random bytes; its stamp stale or its own) is told
+// as damaged, by name, and left as it is, while the others merge; a copy
+// sealed with another passphrase is told as that.
+TEST_F(CloudBackupSyncTest, ADamagedCopyIsToldApartFromAnotherPassphrase)
+{
+    const auto none = Tollgard::Core::Async::CancellationToken::None();
+    m_a.AddEndpoint(QStringLiteral("a1"));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+    ASSERT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(none)));
+    m_b.AddEndpoint(QStringLiteral("b1"));
+    ASSERT_TRUE(WaitFor(m_b.Sync().PushAsync(none)));
+    const QString bBlob = m_b.Stores.CloudStore->OwnBlobName();
+    const QString bPath = QDir(Folder()).filePath(bBlob);
+    QFile original(bPath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray good = original.readAll();
+    original.close();
+    struct Damage {
+        const char* name;
+        std::function<QByteArray(QByteArray)> apply;
+    };
+    const Damage damages[] = {
+        {"a flipped byte", [](QByteArray bytes) { return bytes[bytes.size() / 2] ^= 0x20, bytes; }},
+        {"cut short", [](QByteArray bytes) { return bytes.left(bytes.size() / 3); }},
+        {"random bytes", [](QByteArray bytes) { return QByteArray(bytes.size(), '\x5a'); }},
+        {"cut below a header", [](QByteArray bytes) { return bytes.left(20); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QFile file(bPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damage.apply(good));
+        file.close();
+        const auto files = Files();
+        m_a.AddEndpoint(QStringLiteral("a more"));
+        EXPECT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+        const CloudSyncReport report = m_a.Sync().LastReport();
+        EXPECT_EQ(report.Outcome, CloudSyncOutcome::Pushed);
+        EXPECT_EQ(report.DamagedCopies, QStringList{bBlob});
+        // The damaged copy is left as it is.
+        EXPECT_EQ(Files().value(bBlob), files.value(bBlob));
+        WaitFor(m_a.Endpoints->DeleteAsync(WaitFor(m_a.Endpoints->GetAllAsync()).last().Id));
+    }
+    // Back in one piece, it merges.
+    QFile file(bPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(good);
+    file.close();
+    EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync(none)));
+    EXPECT_TRUE(m_a.Sync().LastReport().DamagedCopies.isEmpty());
+    EXPECT_TRUE(m_a.Names().contains(QStringLiteral("b1")));
+
+    // B's passphrase changes: A's copy, which B's own copy no longer vouches
+    // for, is told as sealed with another passphrase, not as damaged, and B
+    // writes nothing.
+    WaitFor(m_b.Sync().SetPassphraseAsync(QStringLiteral("B's new passphrase")));
+    const auto files = Files();
+    EXPECT_FALSE(WaitFor(m_b.Sync().PushAsync(none)));
+    EXPECT_EQ(m_b.Sync().LastReport().Outcome, CloudSyncOutcome::WrongPassphrase);
+    EXPECT_TRUE(m_b.Sync().LastReport().DamagedCopies.isEmpty());
+    EXPECT_EQ(Files(), files);
+}
+
+// A folder of the layouts before versions: the single file of the first one,
+// and another device's copy of the second with its stamp. Each is read once
+// and merged (nothing dropped for being absent there), the single file goes
+// once a copy holds what it held, and a deletion made afterwards stays,
+// though the old device copy is still in the folder.
+TEST_F(CloudBackupSyncTest, CopiesOfTheLayoutsBeforeVersionsAreReadOnceAndMerged)
+{
+    const auto none = Tollgard::Core::Async::CancellationToken::None();
+    const QString passphrase = QStringLiteral("the user's passphrase");
+    const auto write = [this](const QString& name, const QByteArray& content) {
+        QDir().mkpath(Folder());
+        QFile file(QDir(Folder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    // What an old device exported: x and y, then y changed and z added.
+    SyncedDevice old(m_cloudDir.filePath(QStringLiteral("unused")), passphrase);
+    old.AddEndpoint(QStringLiteral("x"));
+    old.AddEndpoint(QStringLiteral("y"));
+    write(QStringLiteral("tollgard-backup.bin"), WaitFor(old.Backup->ExportAsync(passphrase, none)));
+    EndpointConfig y = WaitFor(old.Endpoints->GetAllAsync()).at(1);
+    y.Url = QStringLiteral("changed");
+    WaitFor(old.Endpoints->UpdateAsync(y));
+    old.AddEndpoint(QStringLiteral("z"));
+    const QByteArray blob = WaitFor(old.Backup->ExportAsync(passphrase, none));
+    const QString device = QStringLiteral("0123456789abcdef0123");
+    write(QStringLiteral("tollgard-backup.%1.bin").arg(device), blob);
+    write(QStringLiteral("tollgard-backup.%1.revision").arg(device),
+          QStringLiteral(R"({"Device":"%1","Sequence":3,"Seen":{"%1":3},"Digest":"%2"})")
+              .arg(device, QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex()))
+              .toUtf8());
+
+    m_a.AddEndpoint(QStringLiteral("w"));
+    EXPECT_TRUE(WaitFor(m_a.Sync().TryPullIfNewerAsync(none)));
+    QStringList names = m_a.Names();
+    names.sort();
+    // y differs between the two old copies: both are kept.
+    EXPECT_EQ(names, (QStringList{"w", "x", "y", "y (conflicting copy)", "z"}));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+    EXPECT_FALSE(Files().contains(QStringLiteral("tollgard-backup.bin")));
+
+    // Read once: a deletion here is not undone by the old copy still there.
+    WaitFor(m_a.Endpoints->DeleteAsync(WaitFor(m_a.Endpoints->GetAllAsync()).at(1).Id));
+    ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
+    EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync(none)));
+    EXPECT_EQ(m_a.Names().size(), 4);
+    // Another device takes in what A holds, and nothing more from the old copy.
+    EXPECT_TRUE(WaitFor(m_b.Sync().TryRestoreIfEmptyAsync(none)));
+    QStringList a = m_a.Names();
+    QStringList b = m_b.Names();
+    a.sort();
+    b.sort();
+    EXPECT_EQ(b, a);
 }

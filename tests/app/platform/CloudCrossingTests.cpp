@@ -2,127 +2,17 @@
 // through a model of a synchronising client (each device has its own copy of
 // the folder; files arrive late, twice, or as conflict copies). No record is
 // lost, and a deletion by a device that held the record reaches the others.
-#include "app/platform/UbiquitousValueStore.h"
-#include "core/async/WaitFor.h"
+#include "tests/app/platform/CloudPeers.h"
 #include "core/async/WhenAll.h"
-#include "core/export/ExportTexts.h"
-#include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <qcoro/qcorotimer.h>
-
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <random>
 
-using namespace Tollgard::Core;
-using namespace Tollgard::Core::Endpoints;
-using namespace Tollgard::Core::Export;
-using Tollgard::App::Platform::UbiquitousValueStore;
-using Tollgard::Core::Async::CancellationToken;
-using Tollgard::Core::Async::WaitFor;
-using Tollgard::Tests::Device;
+using namespace Tollgard::Tests::Cloud;
 
 namespace {
-
-// The device's own backup service for its data, with a seal that costs
-// nothing: the merge is what these tests look at, not the encryption, and
-// the property test runs hundreds of rounds. The passphrase still has to
-// match, as with the real seal.
-class QuickSeal final : public IBackupService {
-public:
-    explicit QuickSeal(std::shared_ptr<IBackupService> real) : m_real(std::move(real)) {}
-
-    QCoro::Task<QByteArray> ExportAsync(QString, Async::CancellationToken) override
-    {
-        throw std::logic_error("not used by the sync service");
-    }
-    QCoro::Task<BackupImportResult> ImportAsync(QByteArray, QString, Async::CancellationToken) override
-    {
-        throw std::logic_error("not used by the sync service");
-    }
-    QCoro::Task<BackupPayload> CollectAsync() override { return m_real->CollectAsync(); }
-    QCoro::Task<> ApplyAsync(BackupPayload payload) override { return m_real->ApplyAsync(std::move(payload)); }
-    QCoro::Task<QByteArray> SealAsync(BackupPayload payload, QString password) override
-    {
-        co_return Tag(password) + Json::ToJsonText(payload);
-    }
-    QCoro::Task<OpenedBackup> OpenAsync(QByteArray data, QString password) override
-    {
-        if (!data.startsWith(Tag(password))) {
-            co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
-                                   std::nullopt};
-        }
-        co_return OpenedBackup{BackupImportResult::Ok(),
-                               Json::FromJsonText<BackupPayload>(data.mid(Tag(password).size()))};
-    }
-
-private:
-    static QByteArray Tag(const QString& password)
-    {
-        return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex() + '\n';
-    }
-    std::shared_ptr<IBackupService> m_real;
-};
-
-struct Peer : Device {
-    // `quick`: the sync service over QuickSeal; otherwise the real one.
-    Peer(const QString& folder, bool quick)
-    {
-        Stores.CloudStore->SetFolder(folder);
-        if (quick) {
-            m_quick = std::make_shared<CloudBackupSyncService>(std::make_shared<QuickSeal>(Stores.Backup),
-                                                               Stores.Endpoints, Stores.CloudKey, Stores.CloudStore,
-                                                               Stores.Settings, Stores.CloudBase);
-        }
-        WaitFor(Sync().SetPassphraseAsync(QStringLiteral("the user's passphrase")));
-    }
-    CloudBackupSyncService& Sync() { return m_quick ? *m_quick : *Stores.CloudSync; }
-    QString OwnFolder() const { return Stores.CloudStore->Folder(); }
-
-    QStringList Names()
-    {
-        QStringList names;
-        for (const auto& e : WaitFor(Endpoints->GetAllAsync())) {
-            names << e.DisplayName;
-        }
-        names.sort();
-        return names;
-    }
-    std::optional<EndpointConfig> Named(const QString& name)
-    {
-        for (const auto& e : WaitFor(Endpoints->GetAllAsync())) {
-            if (e.DisplayName == name) {
-                return e;
-            }
-        }
-        return std::nullopt;
-    }
-    void Add(const QString& name)
-    {
-        WaitFor(Endpoints->AddAsync(EndpointConfig::Create(EndpointType::Ssh, name, name, EndpointAuth::None())));
-    }
-    void Rename(const QString& from, const QString& to)
-    {
-        EndpointConfig endpoint = Named(from).value();
-        endpoint.DisplayName = to;
-        WaitFor(Endpoints->UpdateAsync(endpoint));
-    }
-    void Delete(const QString& name) { WaitFor(Endpoints->DeleteAsync(Named(name).value().Id)); }
-    bool Push() { return WaitFor(Sync().PushAsync(CancellationToken::None())); }
-    bool Pull() { return WaitFor(Sync().TryPullIfNewerAsync(CancellationToken::None())); }
-    bool Restore() { return WaitFor(Sync().TryRestoreIfEmptyAsync(CancellationToken::None())); }
-
-private:
-    std::shared_ptr<CloudBackupSyncService> m_quick;
-};
 
 // What each device changes before it pushes, and what both hold at the end.
 struct Change {
@@ -162,31 +52,6 @@ void StartTogether(Peer& a, Peer& b)
     ASSERT_EQ(b.Names(), (QStringList{"e1", "e2"}));
 }
 
-QCoro::Task<> DelayAsync(int milliseconds)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(milliseconds);
-    co_await qCoro(timer).waitForTimeout();
-}
-
-// Pulls in turn until neither takes anything in (at most a few rounds).
-void Settle(QList<Peer*> peers, const std::function<void()>& deliver = {})
-{
-    for (int round = 0; round < 4; ++round) {
-        bool any = false;
-        for (Peer* peer : peers) {
-            if (deliver) {
-                deliver();
-            }
-            any = peer->Pull() || any;
-        }
-        if (!any && round > 0) {
-            return;
-        }
-    }
-}
-
 } // namespace
 
 // Two devices on one folder, B pushing a moment after A: with the real seal
@@ -221,99 +86,6 @@ TEST_P(CloudCrossedPushes, NoDelayBetweenTwoPushesLosesARecord)
 
 INSTANTIATE_TEST_SUITE_P(BPushesAfterA, CloudCrossedPushes, ::testing::Values(0, 50, 100, 150, 250, 1000),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
-
-namespace {
-
-// A synchronising client between two devices' folders: it copies files from
-// one to the other when told, and where the receiving folder holds a newer
-// file under the name, the newer stays and the arriving one is kept beside
-// it under the client's conflict name.
-struct SyncClient {
-    using Naming = std::function<QString(const QString& stem, const QString& suffix)>;
-
-    // Every file of `from` that `to` does not hold as it is.
-    void Deliver(const QString& from, const QString& to, const Naming& conflict) const
-    {
-        const QDir source(from);
-        for (const QString& name : source.entryList(QDir::Files)) {
-            DeliverFile(source.filePath(name), to, conflict);
-        }
-    }
-
-    static void DeliverFile(const QString& path, const QString& to, const Naming& conflict)
-    {
-        QFile incoming(path);
-        ASSERT_TRUE(incoming.open(QIODevice::ReadOnly));
-        const QByteArray content = incoming.readAll();
-        const QDateTime written = incoming.fileTime(QFileDevice::FileModificationTime);
-        incoming.close();
-        const QString name = QFileInfo(path).fileName();
-        QDir().mkpath(to);
-        QString target = QDir(to).filePath(name);
-        if (QFile present(target); present.exists()) {
-            ASSERT_TRUE(present.open(QIODevice::ReadOnly));
-            if (present.readAll() == content) {
-                return;
-            }
-            if (present.fileTime(QFileDevice::FileModificationTime) > written) {
-                const auto dot = name.lastIndexOf(QLatin1Char('.'));
-                target = QDir(to).filePath(conflict(name.left(dot), name.mid(dot)));
-            }
-        }
-        QFile::remove(target);
-        QFile out(target);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(content);
-        out.setFileTime(written, QFileDevice::FileModificationTime);
-    }
-};
-
-// The conflict names of common clients.
-const QList<std::pair<const char*, SyncClient::Naming>>& ConflictNamings()
-{
-    static const QList<std::pair<const char*, SyncClient::Naming>> namings = {
-        {"Dropbox",
-         [](const QString& stem, const QString& suffix) {
-             return stem + QStringLiteral(" (Laptop's conflicted copy 2026-12-19)") + suffix;
-         }},
-        {"Nextcloud",
-         [](const QString& stem, const QString& suffix) {
-             return stem + QStringLiteral(" (conflicted copy 2026-12-19 153012)") + suffix;
-         }},
-        {"ownCloud", [](const QString& stem,
-                        const QString& suffix) { return stem + QStringLiteral("_conflict-20261219-153012") + suffix; }},
-        {"Syncthing",
-         [](const QString& stem, const QString& suffix) {
-             return stem + QStringLiteral(".sync-conflict-20261219-153012-ABCDEF7") + suffix;
-         }},
-        {"OneDrive",
-         [](const QString& stem, const QString& suffix) { return stem + QStringLiteral("-LAPTOP") + suffix; }},
-        {"Google Drive",
-         [](const QString& stem, const QString& suffix) { return stem + QStringLiteral(" (1)") + suffix; }},
-        {"Seafile",
-         [](const QString& stem, const QString& suffix) {
-             return stem + QStringLiteral(" (SFConflict user@example.net 2026-12-19-15-30-12)") + suffix;
-         }},
-    };
-    return namings;
-}
-
-QStringList CopiesIn(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("tollgard-backup*")}, QDir::Files, QDir::Name);
-}
-
-// Makes every file in the folder look written at `when`.
-void Age(const QString& folder, const QDateTime& when)
-{
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile file(QDir(folder).filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(when, QFileDevice::FileModificationTime);
-    }
-}
-
-} // namespace
 
 // Each device writes to its own copy of the folder, and a client carries the
 // files over: late, twice, or as a conflict copy next to a newer file.
@@ -493,7 +265,11 @@ TEST(CloudSynchronisingClient, AnotherDevicesAnswerIsReportedHere)
     QObject::connect(&b.Sync().Notifier(), &CloudSyncNotifier::reported, [&reports] { ++reports; });
     EXPECT_TRUE(b.Pull());
     EXPECT_EQ(reports, 1);
-    EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Imported, std::nullopt, 1, 0}));
+    const CloudSyncReport report = b.Sync().LastReport();
+    EXPECT_EQ(report.Outcome, CloudSyncOutcome::Imported);
+    EXPECT_EQ(report.FromOtherDevice, 1);
+    EXPECT_EQ(report.DeletedByOtherDevice, 2);
+    EXPECT_EQ(report.KeptTwice, 0);
     EXPECT_EQ(b.Names(), QStringList{"j1"});
     EXPECT_TRUE(a.Pull());
     EXPECT_EQ(a.Names(), QStringList{"j1"});

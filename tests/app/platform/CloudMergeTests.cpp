@@ -115,13 +115,19 @@ void ShareNoIp(Peer& a, Peer& b)
 
 TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
 {
-    const QString other = ExportTexts::OtherDeviceSuffix();
+    const QString other = ExportTexts::ConflictCopySuffix();
     struct Row {
         const char* name;
-        // What each device does; the last one's report is checked.
+        // What each device does.
         std::function<void(Peer& a, Peer& b)> steps;
-        QStringList both;
-        CloudSyncReport last;
+        // What both hold at the end: one of these. Which of two changes that
+        // did not see each other keeps the record's id is the same on every
+        // device, but not known beforehand (it goes by the devices' ids).
+        QList<QStringList> both;
+        // The outcome of the last step that took something in, and how many
+        // records it kept twice.
+        CloudSyncOutcome last;
+        int keptTwice = 0;
     };
     const Row rows[] = {
         {"edits on both sides, A pushes first",
@@ -130,32 +136,36 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
              b.Rename("e2", "e2 by B");
              EXPECT_TRUE(a.Push());
              EXPECT_TRUE(b.Push());
+             EXPECT_EQ(b.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
+             EXPECT_EQ(b.Sync().LastReport().FromOtherDevice, 1);
              EXPECT_TRUE(a.Pull());
          },
-         {"e1 by A", "e2 by B"},
-         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+         {{"e1 by A", "e2 by B"}},
+         CloudSyncOutcome::Imported},
         {"edits on both sides, B pushes first",
          [](Peer& a, Peer& b) {
              a.Rename("e1", "e1 by A");
              b.Rename("e2", "e2 by B");
              EXPECT_TRUE(b.Push());
              EXPECT_TRUE(a.Push());
-             EXPECT_EQ(a.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+             EXPECT_EQ(a.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
              EXPECT_TRUE(b.Pull());
          },
-         {"e1 by A", "e2 by B"},
-         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+         {{"e1 by A", "e2 by B"}},
+         CloudSyncOutcome::Imported},
         {"the same record edited on both sides",
          [](Peer& a, Peer& b) {
              a.Rename("e1", "A's e1");
              b.Rename("e1", "B's e1");
              EXPECT_TRUE(a.Push());
              EXPECT_TRUE(b.Push());
-             EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 0, 1}));
+             EXPECT_EQ(b.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
+             EXPECT_EQ(b.Sync().LastReport().KeptTwice, 1);
              EXPECT_TRUE(a.Pull());
          },
-         {"A's e1" + other, "B's e1", "e2"},
-         {CloudSyncOutcome::Imported, std::nullopt, 2, 0}},
+         {{"A's e1" + other, "B's e1", "e2"}, {"A's e1", "B's e1" + other, "e2"}},
+         CloudSyncOutcome::Merged,
+         1},
         {"an edit against a delete",
          [](Peer& a, Peer& b) {
              a.Delete("e1");
@@ -164,27 +174,29 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
              EXPECT_TRUE(b.Push());
              EXPECT_TRUE(a.Pull());
          },
-         {"e1 kept", "e2"},
-         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+         {{"e1 kept", "e2"}},
+         CloudSyncOutcome::Imported},
         {"a delete against no change",
          [](Peer& a, Peer& b) {
              a.Delete("e2");
              EXPECT_TRUE(a.Push());
              EXPECT_TRUE(b.Pull());
+             EXPECT_EQ(b.Sync().LastReport().DeletedByOtherDevice, 1);
          },
-         {"e1"},
-         {CloudSyncOutcome::Imported, std::nullopt, 0, 0}},
+         {{"e1"}},
+         CloudSyncOutcome::Imported},
         {"a pull while local edits are unpushed",
          [](Peer& a, Peer& b) {
              b.Add("b3");
              a.Add("a3");
              EXPECT_TRUE(a.Push());
              EXPECT_TRUE(b.Pull());
-             EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+             EXPECT_EQ(b.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
+             EXPECT_EQ(b.Sync().LastReport().FromOtherDevice, 1);
              EXPECT_TRUE(a.Pull());
          },
-         {"a3", "b3", "e1", "e2"},
-         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+         {{"a3", "b3", "e1", "e2"}},
+         CloudSyncOutcome::Imported},
         {"the No-IP account, a different field edited on each side",
          [](Peer& a, Peer& b) {
              ShareNoIp(a, b);
@@ -192,11 +204,12 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
              b.SetNoIp([](auto& account) { account.Hostname = "b.example.net"; });
              EXPECT_TRUE(a.Push());
              EXPECT_TRUE(b.Push());
-             EXPECT_EQ(b.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+             EXPECT_EQ(b.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
+             EXPECT_EQ(b.Sync().LastReport().KeptTwice, 0);
              EXPECT_TRUE(a.Pull());
          },
-         {"e1", "e2", "No-IP user/pw by A@b.example.net"},
-         {CloudSyncOutcome::Imported, std::nullopt, 1, 0}},
+         {{"e1", "e2", "No-IP user/pw by A@b.example.net"}},
+         CloudSyncOutcome::Imported},
         {"the No-IP account, the same field edited on both sides",
          [](Peer& a, Peer& b) {
              ShareNoIp(a, b);
@@ -207,15 +220,18 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
              });
              EXPECT_TRUE(a.Push());
              EXPECT_TRUE(b.Push());
-             EXPECT_EQ(b.Sync().LastReport(),
-                       (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 0, 1,
-                                        "No-IP account home.example.net" + ExportTexts::OtherDeviceSuffix()}));
+             EXPECT_EQ(b.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
+             EXPECT_EQ(b.Sync().LastReport().NoIpAccountCopy,
+                       "No-IP account home.example.net" + ExportTexts::ConflictCopySuffix());
              EXPECT_TRUE(a.Pull());
              EXPECT_FALSE(WaitFor(a.NoIp->GetAsync())->Enabled);
          },
-         {"e1", "e2", "credential No-IP account home.example.net" + other + ": user/pw by A",
-          "No-IP user/pw by B@home.example.net"},
-         {CloudSyncOutcome::Imported, std::nullopt, 2, 0}},
+         {{"e1", "e2", "credential No-IP account home.example.net" + other + ": user/pw by A",
+           "No-IP user/pw by B@home.example.net"},
+          {"e1", "e2", "credential No-IP account home.example.net" + other + ": user/pw by B",
+           "No-IP user/pw by A@home.example.net"}},
+         CloudSyncOutcome::Merged,
+         1},
         {"a No-IP account set up on both devices before either pushed it",
          [](Peer& a, Peer& b) {
              a.SetNoIp([](auto& account) { account = {"user a", "pw a", "a.example.net", true}; });
@@ -224,9 +240,12 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
              EXPECT_TRUE(b.Push());
              EXPECT_TRUE(a.Pull());
          },
-         {"e1", "e2", "credential No-IP account a.example.net" + other + ": user a/pw a",
-          "No-IP user b/pw b@b.example.net"},
-         {CloudSyncOutcome::Imported, std::nullopt, 2, 0}},
+         {{"e1", "e2", "credential No-IP account a.example.net" + other + ": user a/pw a",
+           "No-IP user b/pw b@b.example.net"},
+          {"e1", "e2", "credential No-IP account b.example.net" + other + ": user b/pw b",
+           "No-IP user a/pw a@a.example.net"}},
+         CloudSyncOutcome::Merged,
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -238,10 +257,12 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
         ASSERT_TRUE(a.Push());
         ASSERT_TRUE(WaitFor(b.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
         row.steps(a, b);
-        EXPECT_EQ(a.State(), row.both);
-        EXPECT_EQ(b.State(), row.both);
-        EXPECT_EQ(a.Sync().LastReport().Outcome == row.last.Outcome ? a.Sync().LastReport() : b.Sync().LastReport(),
-                  row.last);
+        EXPECT_TRUE(row.both.contains(a.State())) << a.State().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(a.State(), b.State());
+        const CloudSyncReport& last =
+            a.Sync().LastReport().Outcome == row.last ? a.Sync().LastReport() : b.Sync().LastReport();
+        EXPECT_EQ(last.Outcome, row.last);
+        EXPECT_EQ(last.KeptTwice, row.keptTwice);
         // Settled: neither has anything more to push, nor to pull.
         EXPECT_TRUE(a.Push());
         EXPECT_EQ(a.Sync().LastReport().Outcome, CloudSyncOutcome::UpToDate);
@@ -288,62 +309,4 @@ TEST_F(CloudMergeTest, JoiningOffersThreeAnswers)
         // Put the cloud copy back for the next row.
         ASSERT_TRUE(WaitFor(m_a.Sync().JoinAsync(CloudJoin::ReplaceCloudCopy)));
     }
-}
-
-// Record by record against the base, on payloads alone.
-TEST(CloudMergeRules, ThreeWayByRecord)
-{
-    const auto endpoint = [](const char* name) {
-        return EndpointConfig::Create(EndpointType::Ssh, QString::fromLatin1(name), QStringLiteral("h"),
-                                      EndpointAuth::None());
-    };
-    BackupPayload base;
-    base.Endpoints = {endpoint("same"), endpoint("mine"), endpoint("theirs"), endpoint("gone here"),
-                      endpoint("gone there")};
-    const RecordHashes baseHashes = CloudMerge::HashesOf(base);
-    BackupPayload local = base;
-    BackupPayload other = base;
-    local.Endpoints[1].Url = QStringLiteral("changed here");
-    other.Endpoints[2].Url = QStringLiteral("changed there");
-    local.Endpoints.removeAt(3);
-    other.Endpoints.removeAt(4);
-    const CloudMergeResult merged = CloudMerge::Merge(baseHashes, local, other, QStringLiteral(" (other)"));
-    QStringList hosts;
-    for (const auto& e : merged.Merged.Endpoints) {
-        hosts << e.DisplayName + QLatin1Char('=') + e.Url;
-    }
-    EXPECT_EQ(hosts, (QStringList{"same=h", "mine=changed here", "theirs=changed there"}));
-    EXPECT_EQ(merged.FromOtherDevice, 1);
-    EXPECT_EQ(merged.KeptTwice, 0);
-    // Nothing changed anywhere: the merge is the base itself.
-    EXPECT_EQ(CloudMerge::HashesOf(CloudMerge::Merge(baseHashes, base, base, {}).Merged), baseHashes);
-}
-
-// A base stored before the No-IP account was merged field by field holds one
-// hash of the whole account: an account unchanged against it still gives way
-// to the other side's edit, and one changed on both sides is kept twice.
-TEST(CloudMergeRules, NoIpAccountAgainstABaseOfOneHash)
-{
-    const DynDns::NoIpCredentials account{"user", "pw", "home.example.net", true};
-    const RecordHashes legacyBase{
-        {"noip/account",
-         QString::fromLatin1(QCryptographicHash::hash(Json::ToJsonText(account), QCryptographicHash::Sha256).toHex())}};
-    BackupPayload local;
-    BackupPayload other;
-    local.NoIpCredentials = account;
-    other.NoIpCredentials = account;
-    other.NoIpCredentials->Password = "pw there";
-    CloudMergeResult merged = CloudMerge::Merge(legacyBase, local, other, " (other)");
-    EXPECT_EQ(merged.Merged.NoIpCredentials, other.NoIpCredentials);
-    EXPECT_EQ(merged.FromOtherDevice, 1);
-    EXPECT_TRUE(merged.Merged.Identities.isEmpty());
-
-    local.NoIpCredentials->Hostname = "here.example.net";
-    merged = CloudMerge::Merge(legacyBase, local, other, " (other)");
-    EXPECT_EQ(merged.Merged.NoIpCredentials, local.NoIpCredentials);
-    ASSERT_EQ(merged.Merged.Identities.size(), 1);
-    EXPECT_EQ(merged.Merged.Identities[0].Name, "No-IP account home.example.net (other)");
-    EXPECT_EQ(merged.Merged.Identities[0].Password, "pw there");
-    EXPECT_EQ(merged.NoIpAccountCopy, merged.Merged.Identities[0].Name);
-    EXPECT_EQ(merged.KeptTwice, 1);
 }

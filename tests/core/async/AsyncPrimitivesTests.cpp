@@ -2,6 +2,7 @@
 #include "core/async/BlockingPool.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/Delay.h"
+#include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
 #include "core/async/WhenAll.h"
 
@@ -423,4 +424,55 @@ TEST(WhenAllTest, KeepsOrderAndWaitsForEveryTaskBeforeRaisingTheFirstFailure)
     EXPECT_EQ(number, 5);
     EXPECT_EQ(str, QStringLiteral("x"));
     (void)none;
+}
+
+// A waiter may destroy its latch as soon as it resumes: the latch often lives
+// in the waiter's frame, or in state the waiter holds last. So the waiter is
+// never resumed inside an event of the latch's own context, which Qt writes
+// to once the event is delivered.
+TEST(EventLatchTest, AWaiterMayDestroyItsLatchWhenItResumes)
+{
+    // Sees whether an event is being delivered to the context.
+    struct Watch : QObject {
+        bool delivering = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            delivering = delivering || event->type() == QEvent::MetaCall;
+            return false;
+        }
+    };
+    for (int i = 0; i < 20; ++i) {
+        Watch watch;
+        auto latch = std::make_unique<EventLatch>();
+        latch->Context()->installEventFilter(&watch);
+        EventLatch* fired = latch.get();
+        bool insideItsEvent = true;
+        auto waiter = [](std::unique_ptr<EventLatch> owned, Watch& watch, bool& inside) -> QCoro::Task<int> {
+            const int code = co_await owned->WaitAsync(CancellationToken::None());
+            inside = watch.delivering;
+            owned.reset();
+            co_return code;
+        }(std::move(latch), watch, insideItsEvent);
+        fired->Fire(i);
+        EXPECT_EQ(WaitFor(std::move(waiter)), i);
+        EXPECT_FALSE(insideItsEvent);
+    }
+}
+
+// A resume still pending when the latch goes is dropped: the waiter it was
+// for went with the latch.
+TEST(EventLatchTest, APendingResumeOfADestroyedLatchIsDropped)
+{
+    bool resumed = false;
+    {
+        auto latch = std::make_unique<EventLatch>();
+        auto waiter = [](EventLatch& latch, bool& resumed) -> QCoro::Task<> {
+            co_await latch.WaitAsync(CancellationToken::None());
+            resumed = true;
+        }(*latch, resumed);
+        latch->Fire(1);
+        latch.reset();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(resumed);
+    }
 }
