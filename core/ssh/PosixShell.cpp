@@ -19,7 +19,7 @@ StandardErrorParts SplitStandardError(const QByteArray& standardError, const QBy
     const QByteArray line = runMark + '\n';
     const qsizetype at = runMark.isEmpty() ? -1 : standardError.indexOf(line);
     if (at < 0) {
-        return {standardError, {}};
+        return {{}, standardError};
     }
     return {standardError.left(at), standardError.mid(at + line.size())};
 }

@@ -51,8 +51,10 @@ QByteArray NewRunMark();
 QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind, const QByteArray& runMark);
 
 // A run's standard error in its two parts: what the login wrote before the
-// script began, and what the run wrote itself. Without the run mark (the
-// login failed before sh read the script) all of it is the login's.
+// script began, and what the run wrote itself. Without the run mark the
+// script never ran (no sh on the host, a forced command that runs something
+// else), and all of it is what stands for the command's words: why it did
+// not run.
 struct StandardErrorParts {
     QByteArray Login;
     QByteArray Run;

@@ -341,8 +341,9 @@ TEST(RunMarkTest, TheLoginsWordsStandApartAndCannotPassForARefusal)
         {mark + '\n', "", ""},
         {chdir + mark + "\noops\n", chdir, "oops\n"},
         {"welcome" + mark + "\nx", "welcome", "x"},
-        // sh never read the script (none on the host): all the login's.
-        {"sh: not found\n", "sh: not found\n", ""},
+        // The script never ran (no sh on the host, a forced command that
+        // runs something else): what was said is why.
+        {"sh: not found\n", "", "sh: not found\n"},
         // Another run's mark is not this one's.
         {other + "\n" + mark + "\nown\n", other + '\n', "own\n"},
     };
