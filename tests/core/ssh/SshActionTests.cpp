@@ -188,7 +188,11 @@ struct WedgedHost {
     const char* Timeout;
     Noise LoginNoise;
 };
-void PrintTo(const WedgedHost& host, std::ostream* out) { *out << host.Timeout; }
+std::string NoiseName(Noise noise)
+{
+    return noise == Noise::NoHome ? "NoHome" : noise == Noise::Bashrc ? "Bashrc" : "";
+}
+void PrintTo(const WedgedHost& host, std::ostream* out) { *out << host.Timeout << NoiseName(host.LoginNoise); }
 
 // A read that never returns on a host whose sshd passes no signal to it (a
 // forced command), polled again and again, with GNU timeout on the host,
@@ -327,10 +331,6 @@ const WedgedHost WedgedHosts[] = {{"gnu", Noise::None},
                                   {"none", Noise::None},
                                   {"gnu", Noise::NoHome},
                                   {"gnu", Noise::Bashrc}};
-std::string NoiseName(Noise noise)
-{
-    return noise == Noise::NoHome ? "NoHome" : noise == Noise::Bashrc ? "Bashrc" : "";
-}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(TimeoutKinds, WedgedReadTest, ::testing::ValuesIn(WedgedHosts), [](const auto& info) {
