@@ -3,6 +3,8 @@
 #include "core/proxmox/ProxmoxDemoData.h"
 #include "core/proxmox/ProxmoxTaskWait.h"
 
+#include <QElapsedTimer>
+
 namespace Tollgard::Core::Proxmox::Testing {
 namespace {
 
@@ -628,6 +630,15 @@ TEST_F(ProxmoxClusterTest, ATaskStatusRefusedForGoodEndsTheWaitAtOnce)
     EXPECT_EQ(refused.Kind, FailureKind::HostError);
     EXPECT_EQ(refused.Statement, UserText::Reason("proxmox.reply.httpFailure",
                                                   {QStringLiteral("403"), QString::fromUtf8(denied).trimmed()}));
+
+    // Nothing to ask for: not a UPID.
+    QElapsedTimer clock;
+    clock.start();
+    const auto notATask = WaitFor(WaitForTaskAsync(Pve(), token, QStringLiteral("pve2:1"),
+                                                   {std::chrono::seconds(60), std::chrono::seconds(1)},
+                                                   Async::CancellationToken::None()));
+    EXPECT_EQ(notATask.Statement, UserText::Of("proxmox.notAUpid"));
+    EXPECT_LT(clock.elapsed(), 30'000);
 
     // A node that fails inside for a while is asked until it answers.
     int reads = 0;
