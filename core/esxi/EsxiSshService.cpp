@@ -174,8 +174,11 @@ QCoro::Task<QList<EsxiDatastoreSummary>> ReadDatastores(SshClient& client, Async
 
 QCoro::Task<QList<EsxiGuestSummary>> ReadGuests(SshClient& client, Async::CancellationToken token)
 {
-    const QString listing =
-        co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, GuestListingCommand(), token);
+    // One summary after another, a few hundred milliseconds each on a real
+    // host: with many machines that takes a long read's time.
+    QString command = GuestListingCommand();
+    const QString listing = co_await SshEndpointOperations::RunCommandRequireSuccessAsync(client, std::move(command),
+                                                                                          Ssh::ReadLength::Long, token);
     co_return EsxiOutputParser::ParseGuests(listing);
 }
 

@@ -42,6 +42,9 @@ struct EndpointPollResult {
     // console a demonstration endpoint does not have): the page shows it in
     // the user's language; ErrorMessage then holds its key, for the logs.
     std::optional<UserText> Statement;
+    // The status of the server's HTTP error reply, when that is the failure
+    // (a Proxmox API's 403): whether asking again can bring another answer.
+    std::optional<int> HttpStatus;
 
     static EndpointPollResult Success(Endpoints::EndpointConfig endpoint, T data, QDateTime polledAt,
                                       std::optional<std::chrono::milliseconds> latency = std::nullopt)
@@ -49,7 +52,8 @@ struct EndpointPollResult {
         return {std::move(endpoint), ConnectivityState::Reachable,
                 std::move(data),     std::nullopt,
                 std::move(polledAt), latency,
-                FailureKind::None,   std::nullopt};
+                FailureKind::None,   std::nullopt,
+                std::nullopt};
     }
 
     // The state is stored as given; callers pass Unreachable or TrustMismatch.
@@ -58,8 +62,8 @@ struct EndpointPollResult {
     static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
                                      QString message, FailureKind kind)
     {
-        return {std::move(endpoint), state,        T{},  std::move(message),
-                std::move(polledAt), std::nullopt, kind, std::nullopt};
+        return {std::move(endpoint), state, T{},          std::move(message), std::move(polledAt),
+                std::nullopt,        kind,  std::nullopt, std::nullopt};
     }
     static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, ConnectivityState state, QDateTime polledAt,
                                      UserText statement, FailureKind kind)
@@ -83,8 +87,8 @@ struct EndpointPollResult {
     template<typename Other>
     static EndpointPollResult CarryFailure(const EndpointPollResult<Other>& other)
     {
-        return {other.Endpoint, other.State,  T{},        other.ErrorMessage,
-                other.PolledAt, std::nullopt, other.Kind, other.Statement};
+        return {other.Endpoint,  other.State,     T{}, other.ErrorMessage, other.PolledAt, std::nullopt, other.Kind,
+                other.Statement, other.HttpStatus};
     }
 
     bool operator==(const EndpointPollResult&) const = default;

@@ -181,7 +181,8 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
             true,
             // The server answered, with an error of its own (401: it no longer takes the login).
             response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError,
-            ProxmoxTexts::HttpFailureReason(response.Status, Truncate(QString::fromUtf8(response.Body)))};
+            ProxmoxTexts::HttpFailureReason(response.Status, Truncate(QString::fromUtf8(response.Body))),
+            response.Status};
     }
     co_return Exchange{std::move(response.Body), latency, std::nullopt, true};
 }
@@ -198,6 +199,7 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
         auto failed = EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
                                                           exchange.Failure->second, exchange.KindOrDefault());
         failed.Statement = exchange.Statement;
+        failed.HttpStatus = exchange.HttpStatus;
         co_return failed;
     }
     try {

@@ -150,6 +150,8 @@ private:
         FailureKind Kind = FailureKind::None;
         // A refusal in the application's own words, for the page.
         std::optional<UserText> Statement;
+        // The status of an HTTP error reply.
+        std::optional<int> HttpStatus;
 
         FailureKind KindOrDefault() const
         {
@@ -186,6 +188,7 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
         Result failed = Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second,
                                        exchange.KindOrDefault());
         failed.Statement = exchange.Statement;
+        failed.HttpStatus = exchange.HttpStatus;
         return failed;
     }
     try {

@@ -13,9 +13,11 @@ struct ProxmoxTaskWait {
 };
 
 // Follows the task with this UPID until the node reports it stopped, or the
-// bound passes: a success whose status is still Running then. A status that
-// cannot be read is asked again until the bound; the last such failure is the
-// result when no status came at all.
+// bound passes: a success whose status is still Running then. A status the
+// node refuses for good (401, 403, 404: no right to read it, no such task)
+// ends the wait at once with that failure; one that could not be read for a
+// passing reason (no answer, a time-out, a 5xx) is asked again until the
+// bound, and the last such failure is the result when no status came at all.
 PollTask<ProxmoxTaskStatus> WaitForTaskAsync(IProxmoxVeService& service, Endpoints::EndpointConfig endpoint,
                                              QString upid, ProxmoxTaskWait wait, Async::CancellationToken token);
 

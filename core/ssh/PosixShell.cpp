@@ -1,10 +1,39 @@
 #include "core/ssh/PosixShell.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 
 namespace Tollgard::Core::Ssh::PosixShell {
 
 QByteArray EarlierRunMarker() { return QByteArrayLiteral("An earlier run of this read still runs on the host."); }
+
+QByteArray NewRunMark()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArrayLiteral("tollgard-run-") + QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
+}
+
+StandardErrorParts SplitStandardError(const QByteArray& standardError, const QByteArray& runMark)
+{
+    const QByteArray line = runMark + '\n';
+    const qsizetype at = runMark.isEmpty() ? -1 : standardError.indexOf(line);
+    if (at < 0) {
+        return {{}, standardError};
+    }
+    return {standardError.left(at), standardError.mid(at + line.size())};
+}
+
+bool EarlierRunRefused(std::optional<int> exitStatus, const QByteArray& runStandardError)
+{
+    if (exitStatus != EarlierRunExitStatus) {
+        return false;
+    }
+    // The body never ran: the first line is the script's own. Whatever a
+    // login's exit handler may add after it does not count.
+    const qsizetype end = runStandardError.indexOf('\n');
+    return runStandardError.left(end < 0 ? runStandardError.size() : end).trimmed() == EarlierRunMarker();
+}
 
 namespace {
 
@@ -68,7 +97,7 @@ QString Quote(const QString& text)
 
 QString CommandLine() { return QStringLiteral("sh -s"); }
 
-QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
+QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind, const QByteArray& runMark)
 {
     // The watchdog looks once a second whether the run is still there, so
     // it is gone within a second of the run; at the bound it signals the
@@ -81,7 +110,9 @@ QByteArray Script(const QString& body, std::chrono::seconds bound, RunKind kind)
     // The body runs in a subshell with standard input closed: an exit in it
     // ends it alone, nothing in it reads the rest of this script, and none of
     // the script's own variables is set in it.
-    QString script = QStringLiteral("w=%1\nl=\n").arg(bound.count());
+    // The mark first, before anything of the script can fail: the login's
+    // words end there. It is letters and digits alone (NewRunMark).
+    QString script = QStringLiteral("echo %1 >&2\nw=%2\nl=\n").arg(QString::fromLatin1(runMark)).arg(bound.count());
     if (kind != RunKind::Action) {
         const QString key =
             QString::fromLatin1(QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));

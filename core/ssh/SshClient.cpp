@@ -3,6 +3,7 @@
 #include "core/ssh/PosixShell.h"
 
 #include "core/ssh/HostKeyFingerprint.h"
+#include "core/ssh/SshLog.h"
 #include "core/ssh/SshTexts.h"
 
 #include <QStringList>
@@ -549,7 +550,7 @@ void SshClient::SendKeepalive()
     ssh_set_blocking(m_session, 1);
 }
 
-SshCommandResult SshClient::Execute(const QString& command, const Async::CancellationToken& token)
+SshCommandResult SshClient::Execute(const QString& command, ReadLength length, const Async::CancellationToken& token)
 {
     std::lock_guard lock(m_mutex);
     if (m_session == nullptr || !ssh_is_connected(m_session)) {
@@ -579,17 +580,21 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     // the host: where the server passes no signal (a forced command), giving
     // up here would otherwise leave it running there.
     const bool read = token.CanBeCanceled();
+    const std::chrono::seconds readBound =
+        length == ReadLength::Long ? std::max(m_settings.LongReadBound, m_settings.ReadBound) : m_settings.ReadBound;
     const QString readKey = AbandonedReads::Key(m_settings, command);
     const bool again = m_settings.PosixHost && read && AbandonedReads::Instance().Contains(readKey);
     const PosixShell::RunKind kind =
         !read ? PosixShell::RunKind::Action : (again ? PosixShell::RunKind::ReadAgain : PosixShell::RunKind::Read);
-    const std::chrono::seconds hostBound = read ? m_settings.ReadBound + ReadBoundSlack : m_settings.ActionBound;
+    const std::chrono::seconds hostBound = read ? readBound + ReadBoundSlack : m_settings.ActionBound;
     const QString sent = m_settings.PosixHost ? PosixShell::CommandLine() : command;
+    // Where the login's words on standard error end and the run's begin.
+    const QByteArray runMark = m_settings.PosixHost ? PosixShell::NewRunMark() : QByteArray();
     if (ssh_channel_request_exec(channel.get(), sent.toUtf8().constData()) != SSH_OK) {
         throw LibraryFailure(FailureKind::HostError, m_session);
     }
     if (m_settings.PosixHost) {
-        const QByteArray script = PosixShell::Script(command, hostBound, kind);
+        const QByteArray script = PosixShell::Script(command, hostBound, kind, runMark);
         qsizetype written = 0;
         while (written < script.size()) {
             const int n = ssh_channel_write(channel.get(), script.constData() + written,
@@ -616,7 +621,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     Clock::time_point lastHeard = Clock::now();
     Clock::time_point lastKeepalive = lastHeard;
     const Clock::time_point sentAt = Clock::now();
-    const Clock::time_point giveUpAt = sentAt + m_settings.ReadBound;
+    const Clock::time_point giveUpAt = sentAt + readBound;
     while (!state.Closed && !ssh_channel_is_closed(channel.get())) {
         const bool cancelled = token.IsCancellationRequested();
         if (cancelled || (read && Clock::now() >= giveUpAt)) {
@@ -635,7 +640,7 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
             if (cancelled) {
                 throw Async::OperationCanceledError();
             }
-            throw SshCommandTimedOutError(SshTexts::CommandDidNotFinish(m_settings.ReadBound.count()));
+            throw SshCommandTimedOutError(SshTexts::CommandDidNotFinish(readBound.count()));
         }
         const int rc = ssh_event_dopoll(event.get(), PollSliceMilliseconds);
         if (rc == SSH_ERROR || !ssh_is_connected(m_session)) {
@@ -664,9 +669,19 @@ SshCommandResult SshClient::Execute(const QString& command, const Async::Cancell
     }
     event.reset();
     ssh_remove_channel_callbacks(channel.get(), &callbacks);
+    if (m_settings.PosixHost) {
+        PosixShell::StandardErrorParts parts = PosixShell::SplitStandardError(state.Result.StandardError, runMark);
+        state.Result.StandardError = std::move(parts.Run);
+        state.Result.LoginStandardError = std::move(parts.Login);
+        if (!state.Result.LoginStandardError.trimmed().isEmpty()) {
+            qCDebug(sshLog).noquote() << QStringLiteral(
+                                             "The login on %1 wrote on standard error before the command: %2")
+                                             .arg(m_settings.Host,
+                                                  QString::fromUtf8(state.Result.LoginStandardError).trimmed());
+        }
+    }
     if (again) {
-        if (state.Result.ExitStatus == PosixShell::EarlierRunExitStatus &&
-            state.Result.StandardError.trimmed() == PosixShell::EarlierRunMarker()) {
+        if (PosixShell::EarlierRunRefused(state.Result.ExitStatus, state.Result.StandardError)) {
             throw SshCommandTimedOutError(SshTexts::EarlierRunStillRuns());
         }
         // It ran: the copy given up before has gone.

@@ -76,17 +76,31 @@ struct SshConnectionSettings {
     bool PosixHost = false;
     // A read (a command whose caller can give it up) that has not finished
     // by this long after it was sent is given up here, on any host, with
-    // SshCommandTimedOutError.
+    // SshCommandTimedOutError; a long read (ReadLength::Long) after
+    // LongReadBound.
     std::chrono::seconds ReadBound{18};
     std::chrono::seconds ActionBound{1800};
+    std::chrono::seconds LongReadBound{45};
 };
+
+// How long a read takes on a healthy host: seconds at most (Usual), or long
+// all the same (a listing that asks the host once for each of its
+// machines), which a shorter bound would give up every time.
+enum class ReadLength { Usual, Long };
 
 // What a finished remote command left behind. ExitStatus is absent when the
 // server reported none (the command was killed by a signal, say).
 struct SshCommandResult {
     QByteArray StandardOutput;
+    // The command's own standard error. On a POSIX host, what the login
+    // wrote there before the command began is apart, in LoginStandardError.
     QByteArray StandardError;
     std::optional<int> ExitStatus;
+    // What the login wrote on standard error before the command began
+    // (sshd's "Could not chdir to home directory", a line of the shell's
+    // start-up files): never the command's words, so never its failure's;
+    // kept for the log.
+    QByteArray LoginStandardError;
 };
 
 // Failures of the SSH client. The message is the library's or our own, fit
@@ -166,9 +180,13 @@ public:
     // honours signals), the channel is closed and OperationCanceledError
     // raised, so neither the calling thread nor the remote command outlives
     // the caller's interest. A read (a token that can fire) past ReadBound
-    // ends the same way with SshCommandTimedOutError, and so does a read
-    // the host refused to start twice.
-    SshCommandResult Execute(const QString& command, const Async::CancellationToken& token);
+    // ends the same way with SshCommandTimedOutError (a long read past
+    // LongReadBound), and so does a read the host refused to start twice.
+    SshCommandResult Execute(const QString& command, const Async::CancellationToken& token)
+    {
+        return Execute(command, ReadLength::Usual, token);
+    }
+    SshCommandResult Execute(const QString& command, ReadLength length, const Async::CancellationToken& token);
 
     // Cuts the connection from any thread: every call blocked on it (a
     // transfer waiting for a server that stopped answering) returns with an

@@ -128,12 +128,13 @@ QCoro::Task<std::shared_ptr<SshClient>> SshConnector::CreateClientAsync(Endpoint
                                      .arg(address.Host)
                                      .arg(address.Port)
                                      .arg(login.Username, MethodKinds(login.AuthMethods));
-    // Windows hosts run commands through cmd.exe, which knows no timeout.
+    // Windows hosts run commands through cmd.exe, which knows no timeout;
+    // every read there is PowerShell's, which takes long on a healthy host.
     const bool posix =
         endpoint.Type != Endpoints::EndpointType::WindowsSsh && endpoint.Type != Endpoints::EndpointType::WindowsRdp;
-    co_return std::make_shared<SshClient>(SshConnectionSettings{address.Host, address.Port, login.Username,
-                                                                std::move(login.AuthMethods), m_connectTimeout,
-                                                                m_idleTimeout, posix, m_bounds.Read, m_bounds.Action});
+    co_return std::make_shared<SshClient>(SshConnectionSettings{
+        address.Host, address.Port, login.Username, std::move(login.AuthMethods), m_connectTimeout, m_idleTimeout,
+        posix, posix ? m_bounds.Read : m_bounds.LongRead, m_bounds.Action, m_bounds.LongRead});
 }
 
 QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint, Async::CancellationToken token)

@@ -71,12 +71,18 @@ public:
 // How long a command may run: a read, given up by the client after Read on
 // any host (and ended by a POSIX host itself a few seconds later), and a
 // command its caller cannot call off (an action once sent), ended by a POSIX
-// host after Action. A read bound below the pages' own poll budgets (the
-// dashboard's 30 s, a workload page's 25 s, a guest's container list's 20 s)
-// lets them tell a hung command from a host that never answered.
+// host after Action. Reads that take long on a healthy host get LongRead:
+// every read of a Windows host (PowerShell loading its modules cold takes
+// 20 s and more) and those a service marks long (ReadLength::Long: the ESXi
+// guest listing asks the host once per machine, a few hundred milliseconds
+// each). Read bounds below the pages' own poll budgets (the dashboard's, an
+// object page's, a Hyper-V guest's reads: ReadBudgetFloor() and more; a
+// guest's container list, a usual read, 20 s) let them tell a hung command
+// from a host that never answered.
 struct SshRemoteBounds {
     std::chrono::seconds Read{18};
     std::chrono::seconds Action{1800};
+    std::chrono::seconds LongRead{45};
 };
 
 class SshConnector final : public ISshConnector {
@@ -118,5 +124,12 @@ private:
     std::chrono::milliseconds m_idleTimeout;
     RemoteBounds m_bounds;
 };
+
+// What a page that polls a host over SSH gives one poll at least, for a
+// long read to finish within it: the connect and the longest read bound.
+constexpr std::chrono::milliseconds ReadBudgetFloor()
+{
+    return SshConnector::ConnectTimeout + SshRemoteBounds{}.LongRead;
+}
 
 } // namespace Tollgard::Core::Ssh

@@ -58,7 +58,13 @@ QCoro::Task<SshEndpointOperations::ConnectOutcome> SshEndpointOperations::Connec
 QCoro::Task<SshCommandResult> SshEndpointOperations::ExecuteAsync(SshClient& client, QString command,
                                                                   Async::CancellationToken token)
 {
-    auto execute = [&client, command, token] { return client.Execute(command, token); };
+    co_return co_await ExecuteAsync(client, std::move(command), ReadLength::Usual, std::move(token));
+}
+
+QCoro::Task<SshCommandResult> SshEndpointOperations::ExecuteAsync(SshClient& client, QString command, ReadLength length,
+                                                                  Async::CancellationToken token)
+{
+    auto execute = [&client, command, length, token] { return client.Execute(command, length, token); };
     co_return co_await Async::RunBlocking(Async::SshThreadPool(), execute, token);
 }
 
@@ -94,7 +100,14 @@ QCoro::Task<QString> SshEndpointOperations::RunCommandAsync(SshClient& client, Q
 QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshClient& client, QString command,
                                                                           Async::CancellationToken token)
 {
-    SshCommandResult result = co_await ExecuteAsync(client, std::move(command), token);
+    co_return co_await RunCommandRequireSuccessAsync(client, std::move(command), ReadLength::Usual, std::move(token));
+}
+
+QCoro::Task<QString> SshEndpointOperations::RunCommandRequireSuccessAsync(SshClient& client, QString command,
+                                                                          ReadLength length,
+                                                                          Async::CancellationToken token)
+{
+    SshCommandResult result = co_await ExecuteAsync(client, std::move(command), length, token);
     if (result.ExitStatus == 0) {
         co_return QString::fromUtf8(result.StandardOutput);
     }

@@ -46,10 +46,15 @@ public:
     // trimmed standard error, or with a text naming the exit status.
     static QCoro::Task<QString> RunCommandRequireSuccessAsync(SshClient& client, QString command,
                                                               Async::CancellationToken token);
+    // The same for a read that takes long on a healthy host (ReadLength::Long).
+    static QCoro::Task<QString> RunCommandRequireSuccessAsync(SshClient& client, QString command, ReadLength length,
+                                                              Async::CancellationToken token);
 
     // Runs the command on a pool thread and hands back what it left: standard
     // output, standard error and exit status, none of them judged.
     static QCoro::Task<SshCommandResult> ExecuteAsync(SshClient& client, QString command,
+                                                      Async::CancellationToken token);
+    static QCoro::Task<SshCommandResult> ExecuteAsync(SshClient& client, QString command, ReadLength length,
                                                       Async::CancellationToken token);
 
     // Why a command failed: its trimmed standard error, or, when that is

@@ -37,8 +37,16 @@ QString ShellAccount(const QString& shell) { return QStringLiteral("tgsh-") + QF
 
 // Creates the test account once per machine and (re)sets its password. A file
 // lock keeps parallel test processes from editing /etc/passwd at once.
+// The account's home folder is made unless it is to be missing; a bash
+// start-up file, when given, is written into it.
+struct AccountHome {
+    QString Path;
+    bool Missing = false;
+    QByteArray Bashrc;
+};
+
 bool EnsureTestAccount(QString& error, const QString& user = QString::fromLatin1(SshdFixture::User),
-                       QString shell = QStringLiteral("/bin/sh"))
+                       QString shell = QStringLiteral("/bin/sh"), AccountHome home = {})
 {
     int lock = ::open("/tmp/tollgard-sshd-account.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (lock < 0) {
@@ -52,10 +60,12 @@ bool EnsureTestAccount(QString& error, const QString& user = QString::fromLatin1
         QFile::link(QStringLiteral("/usr/bin/busybox"), QString::fromLatin1(AshLink));
         shell = QString::fromLatin1(AshLink);
     }
-    const QString home = QStringLiteral("/home/") + user;
+    if (home.Path.isEmpty()) {
+        home.Path = QStringLiteral("/home/") + user;
+    }
     if (RunProcess(QStringLiteral("/usr/bin/id"), {user}).ExitCode != 0) {
-        auto made = RunProcess(QStringLiteral("/usr/sbin/useradd"),
-                               {QStringLiteral("-M"), QStringLiteral("-d"), home, QStringLiteral("-s"), shell, user});
+        auto made = RunProcess(QStringLiteral("/usr/sbin/useradd"), {QStringLiteral("-M"), QStringLiteral("-d"),
+                                                                     home.Path, QStringLiteral("-s"), shell, user});
         if (made.ExitCode != 0) {
             error = QStringLiteral("useradd failed: ") + QString::fromUtf8(made.StdErr);
             ok = false;
@@ -66,9 +76,21 @@ bool EnsureTestAccount(QString& error, const QString& user = QString::fromLatin1
     }
     // sshd complains on standard error of every session whose home is
     // missing, and shells (fish) on starting up without one.
-    if (ok && !QFileInfo::exists(home)) {
-        QDir().mkpath(home);
-        RunProcess(QStringLiteral("/usr/bin/chown"), {user, home});
+    if (ok && !home.Missing && !QFileInfo::exists(home.Path)) {
+        QDir().mkpath(home.Path);
+        RunProcess(QStringLiteral("/usr/bin/chown"), {user, home.Path});
+    }
+    if (ok && home.Missing && QFileInfo::exists(home.Path)) {
+        error = home.Path + QStringLiteral(" exists, where the account is to have no home");
+        ok = false;
+    }
+    if (ok && !home.Bashrc.isEmpty()) {
+        QFile bashrc(home.Path + QStringLiteral("/.bashrc"));
+        if (!bashrc.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            bashrc.write(home.Bashrc) != home.Bashrc.size()) {
+            error = QStringLiteral("cannot write ") + bashrc.fileName();
+            ok = false;
+        }
     }
     if (ok) {
         auto set =
@@ -126,12 +148,26 @@ std::unique_ptr<SshdFixture> SshdFixture::Start(Options options)
                         QFileDevice::ReadOther);
 
     QString error;
-    const bool made = fixture->m_options.LoginShell
-                          ? ::Tollgard::Tests::EnsureTestAccount(error, ShellAccount(*fixture->m_options.LoginShell),
-                                                                 *fixture->m_options.LoginShell)
-                          : ::Tollgard::Tests::EnsureTestAccount(error);
-    if (fixture->m_options.LoginShell) {
-        fixture->m_user = ShellAccount(*fixture->m_options.LoginShell);
+    bool made = false;
+    switch (fixture->m_options.LoginNoise) {
+    case Options::Noise::NoHome:
+        fixture->m_user = QStringLiteral("tgnohome");
+        made = ::Tollgard::Tests::EnsureTestAccount(error, fixture->m_user, QStringLiteral("/bin/sh"),
+                                                    {QStringLiteral("/nonexistent/tgnohome"), true, {}});
+        break;
+    case Options::Noise::Bashrc:
+        fixture->m_user = QStringLiteral("tgbashrc");
+        made = ::Tollgard::Tests::EnsureTestAccount(error, fixture->m_user, QStringLiteral("/bin/bash"),
+                                                    {{}, false, QByteArray("echo '") + BashrcGreeting + "' >&2\n"});
+        break;
+    case Options::Noise::None:
+        if (fixture->m_options.LoginShell) {
+            fixture->m_user = ShellAccount(*fixture->m_options.LoginShell);
+            made = ::Tollgard::Tests::EnsureTestAccount(error, fixture->m_user, *fixture->m_options.LoginShell);
+        } else {
+            made = ::Tollgard::Tests::EnsureTestAccount(error);
+        }
+        break;
     }
     if (!made) {
         ADD_FAILURE() << error.toStdString();

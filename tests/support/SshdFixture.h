@@ -40,7 +40,17 @@ public:
         // program (an absolute path; "ash" is busybox's ash), with the same
         // password, in place of the default account with /bin/sh.
         std::optional<QString> LoginShell;
+        // Logs in to an account of its own whose login writes a line on
+        // standard error before every command, as many a real account
+        // does: one without a home folder (sshd says it could not change
+        // into it), or one whose bash reads a ~/.bashrc that greets
+        // ("welcome to the lab"). Wins over LoginShell.
+        enum class Noise { None, NoHome, Bashrc };
+        Noise LoginNoise = Noise::None;
     };
+
+    // The line the Bashrc account's start-up file writes.
+    static constexpr const char* BashrcGreeting = "welcome to the lab";
 
     static constexpr const char* User = "tgtest";
     static constexpr const char* Password = "Tg-Test-pw1";

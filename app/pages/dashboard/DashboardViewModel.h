@@ -17,6 +17,7 @@
 #include "core/proxmox/ProxmoxVeService.h"
 #include "core/rdp/RdpCertificateProbeService.h"
 #include "core/settings/IAppSettingsStore.h"
+#include "core/ssh/SshConnector.h"
 #include "core/tls/ICertificateTrustStore.h"
 #include "core/widgets/IHomeScreenWidgetService.h"
 
@@ -104,8 +105,10 @@ class DashboardViewModel : public Framework::PageViewModel {
 public:
     struct Options {
         // A poll that has not ended by then shows a time-out failure; its
-        // late result is dropped.
-        std::chrono::milliseconds PollTimeout{std::chrono::seconds(30)};
+        // late result is dropped. Above the longest SSH read's bound (a
+        // Windows host's PowerShell, an ESXi host's guest listing), so a
+        // slow host's read ends first, in its own words or with its answer.
+        std::chrono::milliseconds PollTimeout{std::chrono::seconds(60)};
         // A poll still running by then marks its card's figures as overdue
         // (an SSH connect gives up after 8 s, a whole poll rarely takes 5);
         // so does a card whose last answer is older than the refresh
@@ -237,5 +240,8 @@ private:
     // The polls started while the page shows; hiding it cancels them all.
     Framework::Generation m_shownPolls{PageLifetime()};
 };
+
+static_assert(DashboardViewModel::Options{}.PollTimeout > Core::Ssh::ReadBudgetFloor(),
+              "a poll gives a long SSH read time to end");
 
 } // namespace Tollgard::App::Pages

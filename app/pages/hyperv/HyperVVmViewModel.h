@@ -12,6 +12,7 @@
 #include "core/hyperv/IHyperVGuestSshConfigStore.h"
 #include "core/iis/IisSshService.h"
 #include "core/mssql/MssqlSshService.h"
+#include "core/ssh/SshConnector.h"
 
 #include <chrono>
 
@@ -105,8 +106,10 @@ public:
     // How long each guest read may take (tests shorten it).
     void SetGuestReadBudget(std::chrono::milliseconds budget) { m_guestReadBudget = budget; }
 
-    // Each of the guest's reads: a connect and a PowerShell listing.
-    static constexpr std::chrono::seconds DefaultGuestReadBudget{20};
+    // Each of the guest's reads: a connect and a PowerShell listing, which
+    // may take a long read's time on a healthy guest.
+    static constexpr std::chrono::seconds DefaultGuestReadBudget{60};
+    static_assert(DefaultGuestReadBudget > Core::Ssh::ReadBudgetFloor(), "a read gets its whole bound");
     QCoro::Task<> ConfirmKillAsync();
 
 Q_SIGNALS:

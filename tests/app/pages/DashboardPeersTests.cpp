@@ -14,6 +14,7 @@
 #include "tests/support/FreeRdpShadowServer.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedTool.h"
 #include "tests/support/SshTestBed.h"
 #include "tests/support/TestPki.h"
 
@@ -396,4 +397,91 @@ TEST(DashboardPeersTest, AStoppedSshdLeavesTheGreenDot)
                                        .Text);
     EXPECT_EQ(row->FallbackTone(), App::Theme::Tone::Danger) << row->FallbackText().toStdString();
     EXPECT_EQ(bed.dashboard->OnlineCount(), 0);
+}
+
+// Hosts that are slow and healthy, through the composed services with their
+// real bounds and the dashboard's own: an ESXi host that takes 0.3-0.5 s to
+// sum up each of its 60 machines (about 24 s for the listing) and a Windows
+// host whose PowerShell takes 22 s to answer. Both cards load, whole.
+TEST(DashboardPeersTest, SlowHostsLoadWithinTheirBounds)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    Tests::SshdFixture::Options withTools;
+    withTools.FakeToolsFirstInPath = true;
+    auto sshd = Tests::SshdFixture::Start(withTools);
+    ASSERT_TRUE(sshd);
+    constexpr int Machines = 60;
+    sshd->WriteTool(QStringLiteral("vim-cmd"), QStringLiteral(R"SH(#!/bin/sh
+case "$1" in
+hostsvc/hostsummary)
+  printf '%s\n' '(vim.host.Summary) {' '   hardware = (vim.host.Summary.HardwareSummary) {' \
+    '      memorySize = 68719476736,' '      cpuMhz = 2000,' '      numCpuCores = 8,' '   },' \
+    '   quickStats = (vim.host.Summary.QuickStats) {' '      overallCpuUsage = 4000,' \
+    '      overallMemoryUsage = 16384,' '   },' '}' ;;
+vmsvc/getallvms)
+  echo "Vmid   Name   File   Guest OS   Version   Annotation"
+  i=1; while [ $i -le @MACHINES@ ]; do echo "$i   vm$i   [datastore1] vm$i/vm$i.vmx   ubuntu64Guest   vmx-19"; i=$((i+1)); done ;;
+vmsvc/get.summary)
+  sleep 0.$((3 + $2 % 3))
+  printf 'Listsummary:\n(vim.vm.Summary) {\n   runtime = (vim.vm.RuntimeInfo) {\n      powerState = "poweredOn",\n   },\n'
+  printf '   config = (vim.vm.Summary.ConfigSummary) {\n      name = "vm%s",\n      memorySizeMB = 1024,\n' "$2"
+  printf '      numCpu = 1,\n   },\n}\n' ;;
+*) exit 127 ;;
+esac
+)SH")
+                                                   .replace(QStringLiteral("@MACHINES@"), QString::number(Machines)));
+    sshd->WriteTool(QStringLiteral("esxcli"), QStringLiteral(R"SH(#!/bin/sh
+case "$*" in
+"system stats uptime get") echo 7200000000 ;;
+*"storage filesystem list")
+  echo "Mount Point,Volume Name,UUID,Mounted,Type,Size,Free,"
+  echo "/vmfs/volumes/a,datastore1,a,true,VMFS-6,1000,400," ;;
+*) exit 127 ;;
+esac
+)SH"));
+    const QString stats = sshd->Directory() + QStringLiteral("/windows-stats.json");
+    QFile answer(stats);
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write(Tests::ScriptedTool::Fixture(QStringLiteral("host/windows-stats.json")));
+    answer.close();
+    answer.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    sshd->WriteTool(QStringLiteral("powershell"), QStringLiteral("#!/bin/sh\nsleep 22\ncat '%1'\n").arg(stats));
+
+    PeerSsh ssh;
+    Tests::DashboardHarness bed(ssh.linux, ssh.docker, nullptr, DashboardViewModel::Options{});
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("lab"),
+                                                      QString::fromLatin1(Tests::SshdFixture::User),
+                                                      QString::fromLatin1(Tests::SshdFixture::Password)};
+    // The composed services sign in from the harness's stores, the
+    // container list (which a Windows card asks for too) from the bed's.
+    Core::Async::WaitFor(bed.services.Stores.Credentials->AddIdentityAsync(login));
+    ssh.ssh.Stores.AddIdentity(login);
+    const auto endpoint = [&](EndpointType type, const QString& name) {
+        auto made =
+            EndpointConfig::Create(type, name, sshd->Address(), {Core::Endpoints::AuthMethod::Identity, login.Id});
+        Core::Async::WaitFor(bed.services.Stores.HostKeys->SaveFingerprintAsync(made.Id, sshd->HostKeyFingerprint()));
+        ssh.ssh.Stores.SetHostKeyPin(made.Id, sshd->HostKeyFingerprint());
+        return made;
+    };
+    const auto esxi = endpoint(EndpointType::Esxi, QStringLiteral("esxi"));
+    const auto windows = endpoint(EndpointType::WindowsSsh, QStringLiteral("win"));
+    bed.store.Endpoints = {esxi, windows};
+    bed.navigator->SetWindowShown(true);
+
+    const auto answered = [&](const EndpointConfig& host) {
+        auto* row = bed.Row(host.Id);
+        return row && row->HasPolledOnce() && !row->PollInFlight;
+    };
+    // The dashboard's own bound ends a poll well before four waits are over.
+    bool both = false;
+    for (int wait = 0; wait < 4 && !both; ++wait) {
+        both = Tests::Eventually([&] { return answered(esxi) && answered(windows); });
+    }
+    ASSERT_TRUE(both);
+    auto* esxiRow = bed.Row(esxi.Id);
+    ASSERT_TRUE(esxiRow->IsCardVisible()) << esxiRow->FallbackText().toStdString();
+    EXPECT_EQ(esxiRow->Card()->ContainersSummaryText, QStringLiteral("60 of 60 VMs running"));
+    auto* windowsRow = bed.Row(windows.Id);
+    ASSERT_TRUE(windowsRow->IsCardVisible()) << windowsRow->FallbackText().toStdString();
+    EXPECT_TRUE(windowsRow->ShowGaugeRow());
 }

@@ -3,6 +3,8 @@
 #include "core/proxmox/ProxmoxDemoData.h"
 #include "core/proxmox/ProxmoxTaskWait.h"
 
+#include <QElapsedTimer>
+
 namespace Tollgard::Core::Proxmox::Testing {
 namespace {
 
@@ -583,6 +585,70 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
 
     WaitFor(Pve().GetRecentTasksAsync(Node, 5, Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve3/tasks?limit=5&source=all");
+}
+
+// A task status the node refuses for good ends the wait at once with the
+// refusal, however long the wait's bound; a passing failure (5xx) is asked
+// again. A login ticket refused with 401 was dropped, and the read after
+// it logs in afresh, once.
+TEST_F(ProxmoxClusterTest, ATaskStatusRefusedForGoodEndsTheWaitAtOnce)
+{
+    const QString upid = QStringLiteral("UPID:pve2:000A1B2C:0012D687:6750A1B2:qmstop:100:root@pam:");
+    const QByteArray path = "/api2/json/nodes/pve2/tasks/" + QUrl::toPercentEncoding(upid) + "/status";
+    const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
+    const ProxmoxTaskWait wait{std::chrono::seconds(20), std::chrono::milliseconds(20)};
+    const QByteArray denied = R"({"data":null,"message":"Permission check failed (/vms/100, VM.Audit)\n"})";
+    const struct {
+        int Status;
+        QByteArray Body;
+        bool Ticket;
+        int Reads;
+    } cases[] = {
+        {403, denied, false, 1}, {403, denied, true, 1}, {404, R"({"data":null})", false, 1},
+        {401, "", false, 1},     {401, "", true, 2},
+    };
+    for (const auto& c : cases) {
+        int reads = 0;
+        Server->SetRoute("GET", path, [&](const FakeProxmoxServer::Request&) {
+            ++reads;
+            return Reply{c.Status, c.Body};
+        });
+        const int logins = Server->LoginCount();
+        const auto ended =
+            WaitFor(WaitForTaskAsync(Pve(), c.Ticket ? Node : token, upid, wait, Async::CancellationToken::None()));
+        const std::string label = std::to_string(c.Status) + (c.Ticket ? " with a ticket" : " with a token");
+        EXPECT_EQ(ended.State, ConnectivityState::Unreachable) << label;
+        EXPECT_EQ(ended.HttpStatus, c.Status) << label;
+        EXPECT_EQ(reads, c.Reads) << label;
+        if (c.Ticket && c.Status == 401) {
+            EXPECT_EQ(Server->LoginCount(), logins + 1) << label;
+        }
+    }
+    // The refusal as the node said it, for the page to word.
+    Server->SetRoute("GET", path, Reply{403, denied});
+    const auto refused = WaitFor(WaitForTaskAsync(Pve(), token, upid, wait, Async::CancellationToken::None()));
+    EXPECT_EQ(refused.Kind, FailureKind::HostError);
+    EXPECT_EQ(refused.Statement, UserText::Reason("proxmox.reply.httpFailure",
+                                                  {QStringLiteral("403"), QString::fromUtf8(denied).trimmed()}));
+
+    // Nothing to ask for: not a UPID.
+    QElapsedTimer clock;
+    clock.start();
+    const auto notATask = WaitFor(WaitForTaskAsync(Pve(), token, QStringLiteral("pve2:1"),
+                                                   {std::chrono::seconds(60), std::chrono::seconds(1)},
+                                                   Async::CancellationToken::None()));
+    EXPECT_EQ(notATask.Statement, UserText::Of("proxmox.notAUpid"));
+    EXPECT_LT(clock.elapsed(), 30'000);
+
+    // A node that fails inside for a while is asked until it answers.
+    int reads = 0;
+    Server->SetRoute("GET", path, [&](const FakeProxmoxServer::Request&) {
+        return ++reads <= 2 ? Reply{503, "busy"} : Reply::Data(R"({"status":"stopped","exitstatus":"OK"})");
+    });
+    const auto answered = WaitFor(WaitForTaskAsync(Pve(), token, upid, wait, Async::CancellationToken::None()));
+    EXPECT_EQ(answered.State, ConnectivityState::Reachable) << answered.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(answered.Data, (ProxmoxTaskStatus{false, QStringLiteral("OK")}));
+    EXPECT_EQ(reads, 3);
 }
 
 // When the server is not reached at all, the node list would not be either.

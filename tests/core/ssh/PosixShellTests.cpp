@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,14 @@ protected:
         return process;
     }
 
+    // The script of a run, with this test's run mark.
+    QByteArray Script(const QString& body, std::chrono::seconds bound, PosixShell::RunKind kind) const
+    {
+        return PosixShell::Script(body, bound, kind, m_mark);
+    }
+
+    // Err is the run's own standard error: what follows the run mark, which
+    // comes first (nothing logs in here to write before it).
     struct Ended {
         QByteArray Out;
         QByteArray Err;
@@ -66,7 +75,9 @@ protected:
     {
         auto process = Start(script, loginName);
         EXPECT_TRUE(process->waitForFinished(30'000));
-        return {process->readAllStandardOutput(), process->readAllStandardError(), process->exitCode()};
+        const QByteArray err = process->readAllStandardError();
+        EXPECT_TRUE(err.startsWith(m_mark + '\n')) << err.toStdString();
+        return {process->readAllStandardOutput(), PosixShell::SplitStandardError(err, m_mark).Run, process->exitCode()};
     }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -99,6 +110,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    const QByteArray m_mark = PosixShell::NewRunMark();
 };
 
 } // namespace
@@ -125,7 +137,7 @@ TEST_P(PosixShellTest, TheScriptRunsTheBodyAsShWould)
     };
     for (const auto kind : {PosixShell::RunKind::Read, PosixShell::RunKind::Action}) {
         for (const Case& c : cases) {
-            const Ended ended = Run(PosixShell::Script(c.Body, 30s, kind));
+            const Ended ended = Run(Script(c.Body, 30s, kind));
             EXPECT_EQ(ended.Out, c.Out) << c.Body.toStdString();
             EXPECT_EQ(ended.Status, c.Status) << c.Body.toStdString();
             EXPECT_EQ(ended.Err, QByteArray()) << c.Body.toStdString();
@@ -148,7 +160,7 @@ TEST_P(PosixShellTest, TheBoundEndsEveryProcessOfTheRun)
                              .arg(pids);
     QElapsedTimer clock;
     clock.start();
-    auto run = Start(PosixShell::Script(body, 1s, PosixShell::RunKind::Read));
+    auto run = Start(Script(body, 1s, PosixShell::RunKind::Read));
     ASSERT_TRUE(SpinUntil([&] { return Pids(QStringLiteral("pids")).size() == 4; }, 10'000));
     ASSERT_TRUE(run->waitForFinished(20'000));
     EXPECT_TRUE(SpinUntil([&] { return AllGone(Pids(QStringLiteral("pids"))); }, 10'000))
@@ -170,16 +182,16 @@ TEST_P(PosixShellTest, AReadRunAgainDoesNotStartWhileItsCopyStillRuns)
         QFile file(starts);
         return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
     };
-    auto first = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read));
+    auto first = Start(Script(body, 60s, PosixShell::RunKind::Read));
     ASSERT_TRUE(SpinUntil([&] { return startsSoFar() == 1; }, 10'000));
 
-    const Ended again = Run(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+    const Ended again = Run(Script(body, 60s, PosixShell::RunKind::ReadAgain));
     EXPECT_EQ(again.Status, PosixShell::EarlierRunExitStatus);
-    EXPECT_EQ(again.Err.trimmed(), PosixShell::EarlierRunMarker());
+    EXPECT_TRUE(PosixShell::EarlierRunRefused(again.Status, again.Err)) << again.Err.toStdString();
     EXPECT_EQ(startsSoFar(), 1);
-    auto beside = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read));
+    auto beside = Start(Script(body, 60s, PosixShell::RunKind::Read));
     EXPECT_TRUE(SpinUntil([&] { return startsSoFar() == 2; }, 10'000));
-    const Ended other = Run(PosixShell::Script(QStringLiteral("echo other"), 60s, PosixShell::RunKind::ReadAgain));
+    const Ended other = Run(Script(QStringLiteral("echo other"), 60s, PosixShell::RunKind::ReadAgain));
     EXPECT_EQ(other.Out, "other\n");
 
     // Killed from outside, every process of the session at once: the lock
@@ -188,7 +200,7 @@ TEST_P(PosixShellTest, AReadRunAgainDoesNotStartWhileItsCopyStillRuns)
         ::kill(-static_cast<pid_t>(run->processId()), SIGKILL);
         ASSERT_TRUE(run->waitForFinished(10'000));
     }
-    auto third = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+    auto third = Start(Script(body, 60s, PosixShell::RunKind::ReadAgain));
     EXPECT_TRUE(SpinUntil([&] { return startsSoFar() == 3; }, 10'000));
     ::kill(-static_cast<pid_t>(third->processId()), SIGKILL);
     third->waitForFinished(10'000);
@@ -199,8 +211,7 @@ TEST_P(PosixShellTest, AReadRunAgainDoesNotStartWhileItsCopyStillRuns)
 TEST_P(PosixShellTest, AReadEndedByTermClearsItsLock)
 {
     const QString started = Path(QStringLiteral("started"));
-    auto run =
-        Start(PosixShell::Script(QStringLiteral("echo > %1; sleep 30").arg(started), 60s, PosixShell::RunKind::Read));
+    auto run = Start(Script(QStringLiteral("echo > %1; sleep 30").arg(started), 60s, PosixShell::RunKind::Read));
     const QDir folder(m_dir.path());
     const auto entries = [&] { return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
     ASSERT_TRUE(SpinUntil([&] { return QFile::exists(started); }, 10'000));
@@ -246,13 +257,13 @@ TEST_P(PosixShellTest, TheLockIsNamedByTheLoginNameOrElseTheAccountsNumber)
     const QString body = QStringLiteral("echo > %1; sleep 30").arg(started);
     const QDir folder(m_dir.path());
     for (const auto& [loginName, account] : cases) {
-        auto run = Start(PosixShell::Script(body, 60s, PosixShell::RunKind::Read), loginName);
+        auto run = Start(Script(body, 60s, PosixShell::RunKind::Read), loginName);
         ASSERT_TRUE(SpinUntil([&] { return QFile::exists(started); }, 10'000));
         QFile::remove(started);
         EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{LockName(account, body)})
             << loginName.value_or(QStringLiteral("(none)")).toStdString();
-        const Ended again = Run(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain), loginName);
+        const Ended again = Run(Script(body, 60s, PosixShell::RunKind::ReadAgain), loginName);
         EXPECT_EQ(again.Status, PosixShell::EarlierRunExitStatus);
         ::kill(-static_cast<pid_t>(run->processId()), SIGTERM);
         ASSERT_TRUE(run->waitForFinished(10'000));
@@ -294,7 +305,7 @@ TEST_P(PosixShellTest, ALockHoldsBackOnlyWhileItsCopyCanStillRun)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(owner + '\n');
         file.close();
-        const Ended again = Run(PosixShell::Script(body, 60s, PosixShell::RunKind::ReadAgain));
+        const Ended again = Run(Script(body, 60s, PosixShell::RunKind::ReadAgain));
         if (holdsBack) {
             EXPECT_EQ(again.Status, PosixShell::EarlierRunExitStatus) << owner.toStdString();
             EXPECT_EQ(again.Out, QByteArray()) << owner.toStdString();
@@ -308,6 +319,58 @@ TEST_P(PosixShellTest, ALockHoldsBackOnlyWhileItsCopyCanStillRun)
     }
     alive.kill();
     alive.waitForFinished(10'000);
+}
+
+// What a login writes on standard error before the script begins stands
+// apart from the run's own words, however it ends; and only the script
+// itself can say that a read did not start.
+TEST(RunMarkTest, TheLoginsWordsStandApartAndCannotPassForARefusal)
+{
+    const QByteArray mark = PosixShell::NewRunMark();
+    const QByteArray other = PosixShell::NewRunMark();
+    EXPECT_NE(mark, other);
+    for (const char c : mark) {
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-') << mark.toStdString();
+    }
+    const QByteArray chdir = "Could not chdir to home directory /nonexistent: No such file or directory\n";
+    const struct {
+        QByteArray Raw;
+        QByteArray Login;
+        QByteArray Run;
+    } splits[] = {
+        {mark + '\n', "", ""},
+        {chdir + mark + "\noops\n", chdir, "oops\n"},
+        {"welcome" + mark + "\nx", "welcome", "x"},
+        // The script never ran (no sh on the host, a forced command that
+        // runs something else): what was said is why.
+        {"sh: not found\n", "", "sh: not found\n"},
+        // Another run's mark is not this one's.
+        {other + "\n" + mark + "\nown\n", other + '\n', "own\n"},
+    };
+    for (const auto& c : splits) {
+        const PosixShell::StandardErrorParts parts = PosixShell::SplitStandardError(c.Raw, mark);
+        EXPECT_EQ(parts.Login, c.Login) << c.Raw.toStdString();
+        EXPECT_EQ(parts.Run, c.Run) << c.Raw.toStdString();
+    }
+
+    const QByteArray refused = PosixShell::EarlierRunMarker() + '\n';
+    const int status = PosixShell::EarlierRunExitStatus;
+    const struct {
+        std::optional<int> Status;
+        QByteArray Run;
+        bool Refused;
+    } refusals[] = {
+        {status, refused, true},
+        // A shell's exit handler that writes after the script has ended.
+        {status, refused + "logged out\n", true},
+        {status, "welcome to the lab\n" + refused, false},
+        {status, "", false},
+        {0, refused, false},
+        {std::nullopt, refused, false},
+    };
+    for (const auto& c : refusals) {
+        EXPECT_EQ(PosixShell::EarlierRunRefused(c.Status, c.Run), c.Refused) << c.Run.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

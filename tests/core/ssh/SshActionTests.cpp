@@ -166,13 +166,43 @@ TEST_F(SshActionTest, AWedgedCommandGivenUpEndsOnTheHost)
 
 namespace {
 
+using Noise = SshdFixture::Options::Noise;
+
+// A read (its token can fire, though it never does here): its standard
+// output, or also its exit status judged.
+Result ReadThrough(ISshConnector& connector, const Endpoints::EndpointConfig& endpoint, const QString& command,
+                   bool requireSuccess)
+{
+    Async::CancellationTokenSource never;
+    SshEndpointOperations::Work<QString> work = [command, requireSuccess](SshClient& client,
+                                                                          Async::CancellationToken token) {
+        return requireSuccess ? SshEndpointOperations::RunCommandRequireSuccessAsync(client, command, token)
+                              : SshEndpointOperations::RunCommandAsync(client, command, token);
+    };
+    return WaitFor(SshEndpointOperations::RunAsync<QString>(connector, endpoint, work, never.Token()));
+}
+
+// A host with GNU timeout, with busybox's or with none, and a login quiet on
+// standard error or not.
+struct WedgedHost {
+    const char* Timeout;
+    Noise LoginNoise;
+};
+std::string NoiseName(Noise noise)
+{
+    return noise == Noise::NoHome ? "NoHome" : noise == Noise::Bashrc ? "Bashrc" : "";
+}
+void PrintTo(const WedgedHost& host, std::ostream* out) { *out << host.Timeout << NoiseName(host.LoginNoise); }
+
 // A read that never returns on a host whose sshd passes no signal to it (a
 // forced command), polled again and again, with GNU timeout on the host,
-// with busybox's, and with none: the script's own watchdog ends it, so at
-// most one copy of it runs there at any time and none is left once its
-// bound has passed. Short bounds stand in for the real ones: the client
-// gives a read up after 2 s, the host ends it 5 s later.
-class WedgedReadTest : public ::testing::TestWithParam<const char*> {
+// with busybox's, and with none, and on accounts whose login writes on
+// standard error before every command (no home folder, a greeting
+// ~/.bashrc): the script's own watchdog ends it, so at most one copy of it
+// runs there at any time and none is left once its bound has passed; every
+// poll's failure is told in our words. Short bounds stand in for the real
+// ones: the client gives a read up after 2 s, the host ends it 5 s later.
+class WedgedReadTest : public ::testing::TestWithParam<WedgedHost> {
 protected:
     void SetUp() override
     {
@@ -180,8 +210,8 @@ protected:
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
         const QString script = WriteForcedCommand(m_dir);
         ASSERT_FALSE(script.isEmpty());
-        const QString kind = QString::fromLatin1(GetParam());
-        m_sleep = QStringLiteral("40%1").arg(qHash(kind) % 100000);
+        const QString kind = QString::fromLatin1(GetParam().Timeout);
+        m_sleep = QStringLiteral("40%1").arg(qHash(kind + QString::number(int(GetParam().LoginNoise))) % 100000);
         // A compound command that hangs: a shell with a child in the
         // background and one in front.
         const QString tools = m_dir.filePath(QStringLiteral("tools"));
@@ -199,19 +229,13 @@ protected:
                 applets, kind == QLatin1String("none") ? QStringList{QStringLiteral("timeout")} : QStringList{}));
             path = tools + u':' + applets;
         }
-        m_sshd = SshdFixture::Start(SshdFixture::Options{.ForceCommand = script, .SessionPath = path});
+        m_sshd = SshdFixture::Start(
+            SshdFixture::Options{.ForceCommand = script, .SessionPath = path, .LoginNoise = GetParam().LoginNoise});
         ASSERT_TRUE(m_sshd);
         m_endpoint = m_bed.PasswordEndpoint(*m_sshd);
     }
 
-    Result Read(const QString& command)
-    {
-        Async::CancellationTokenSource never;
-        SshEndpointOperations::Work<QString> work = [command](SshClient& client, Async::CancellationToken token) {
-            return SshEndpointOperations::RunCommandAsync(client, command, token);
-        };
-        return WaitFor(SshEndpointOperations::RunAsync<QString>(m_bounded, m_endpoint, work, never.Token()));
-    }
+    Result Read(const QString& command) { return ReadThrough(m_bounded, m_endpoint, command, false); }
 
     void TearDown() override
     {
@@ -227,7 +251,7 @@ protected:
     QList<qint64> HungPids(bool withTool) const
     {
         QList<qint64> pids;
-        const QByteArray sleeper = "sleep\0" + m_sleep.toLatin1() + '\0';
+        const QByteArray sleeper = QByteArray("sleep\0", 6) + m_sleep.toLatin1() + '\0';
         const QByteArray tool = QFile::encodeName(m_dir.filePath(QStringLiteral("tools/hang")));
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -257,10 +281,11 @@ protected:
 
 TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
 {
-    const bool gnu = QString::fromLatin1(GetParam()) == QLatin1String("gnu");
+    const QString timeout = QString::fromLatin1(GetParam().Timeout);
+    const bool gnu = timeout == QLatin1String("gnu");
     const Result probe = Read(QStringLiteral("timeout --version 2>&1 | head -n 1; command -v timeout || echo none"));
     EXPECT_EQ(probe.Data.contains(QLatin1String("GNU coreutils")), gnu) << probe.Data.toStdString();
-    EXPECT_EQ(probe.Data.endsWith(QLatin1String("none\n")), QString::fromLatin1(GetParam()) == QLatin1String("none"))
+    EXPECT_EQ(probe.Data.endsWith(QLatin1String("none\n")), timeout == QLatin1String("none"))
         << probe.Data.toStdString();
 
     int most = 0;
@@ -280,11 +305,16 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
         (messages.count(SshTexts::CommandDidNotFinish(2)) < 2 || messages.count(SshTexts::EarlierRunStillRuns()) < 1) &&
         clock.elapsed() < 120'000) {
         const Result polled = Read(QStringLiteral("hang"));
-        EXPECT_EQ(polled.Kind, FailureKind::CommandTimedOut) << polled.ErrorMessage.value_or(QString()).toStdString();
-        messages << polled.ErrorMessage.value_or(QString());
+        const QString message = polled.ErrorMessage.value_or(QString());
+        EXPECT_EQ(polled.Kind, FailureKind::CommandTimedOut) << message.toStdString();
+        EXPECT_TRUE(message == SshTexts::CommandDidNotFinish(2) || message == SshTexts::EarlierRunStillRuns())
+            << message.toStdString();
+        messages << message;
         SpinUntil([] { return false; }, 300);
     }
     sampler.stop();
+    // One copy runs two sleeps.
+    EXPECT_GE(most, 2) << "the hung read never ran";
     EXPECT_LE(most, 2) << "copies of the hung read piled up on the host";
     // Some polls found the earlier copy still running and started nothing;
     // once it had ended, a new copy ran.
@@ -293,7 +323,73 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
     EXPECT_TRUE(SpinUntil([&] { return HungPids(true).isEmpty(); }, 30'000)) << "the hung read outlived its bound";
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeoutKinds, WedgedReadTest, ::testing::Values("gnu", "busybox", "none"));
+namespace {
+const WedgedHost WedgedHosts[] = {{"gnu", Noise::None},
+                                  {"busybox", Noise::None},
+                                  {"none", Noise::None},
+                                  {"gnu", Noise::NoHome},
+                                  {"gnu", Noise::Bashrc}};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(TimeoutKinds, WedgedReadTest, ::testing::ValuesIn(WedgedHosts), [](const auto& info) {
+    return std::string(info.param.Timeout) + NoiseName(info.param.LoginNoise);
+});
+
+namespace {
+
+// A real account whose login writes on standard error before every command.
+class NoisyLoginTest : public ::testing::TestWithParam<Noise> {
+protected:
+    void SetUp() override
+    {
+        TOLLGARD_REQUIRE_SSHD();
+        m_sshd = SshdFixture::Start(SshdFixture::Options{.LoginNoise = GetParam()});
+        ASSERT_TRUE(m_sshd);
+        m_endpoint = m_bed.PasswordEndpoint(*m_sshd);
+    }
+
+    Result ReadRequiringSuccess(const QString& command)
+    {
+        return ReadThrough(m_bed.Connector, m_endpoint, command, true);
+    }
+
+    std::unique_ptr<SshdFixture> m_sshd;
+    SshTestBed m_bed;
+    Endpoints::EndpointConfig m_endpoint;
+};
+
+} // namespace
+
+// What the login said stands apart from what the command said: a failure
+// is told by the command's own standard error, or by its exit status in
+// our words when it wrote none; the login's line is never the sentence.
+TEST_P(NoisyLoginTest, TheLoginsLineIsNeverTheCommandsWords)
+{
+    Async::CancellationTokenSource never;
+    SshEndpointOperations::Work<SshCommandResult> execute = [](SshClient& client, Async::CancellationToken token) {
+        return SshEndpointOperations::ExecuteAsync(client, QStringLiteral("echo out; echo own >&2"), token);
+    };
+    const auto raw =
+        WaitFor(SshEndpointOperations::RunAsync<SshCommandResult>(m_bed.Connector, m_endpoint, execute, never.Token()));
+    ASSERT_EQ(raw.State, ConnectivityState::Reachable) << raw.ErrorMessage.value_or(QString()).toStdString();
+    const QByteArray said = GetParam() == Noise::NoHome ? QByteArray("Could not chdir to home directory")
+                                                        : QByteArray(SshdFixture::BashrcGreeting);
+    EXPECT_TRUE(raw.Data.LoginStandardError.contains(said)) << raw.Data.LoginStandardError.toStdString();
+    EXPECT_EQ(raw.Data.StandardOutput, "out\n");
+    EXPECT_EQ(raw.Data.StandardError, "own\n");
+
+    const Result quiet = ReadRequiringSuccess(QStringLiteral("exit 3"));
+    EXPECT_EQ(quiet.Kind, FailureKind::HostError);
+    EXPECT_EQ(quiet.ErrorMessage, SshTexts::CommandFailed(QStringLiteral("3")));
+    EXPECT_EQ(quiet.Statement, UserText::Reason("ssh.commandFailed", {QStringLiteral("3")}));
+
+    const Result spoken = ReadRequiringSuccess(QStringLiteral("echo 'no such container' >&2; exit 1"));
+    EXPECT_EQ(spoken.Kind, FailureKind::HostError);
+    EXPECT_EQ(spoken.ErrorMessage, QStringLiteral("no such container"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, NoisyLoginTest, ::testing::Values(Noise::NoHome, Noise::Bashrc),
+                         [](const auto& info) { return NoiseName(info.param); });
 
 // A host that never answered is told apart from one whose command hangs.
 TEST_F(SshActionTest, AHostThatNeverAnswersIsNotAHungCommand)

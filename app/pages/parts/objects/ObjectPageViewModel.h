@@ -2,6 +2,7 @@
 
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/objects/ObjectActions.h"
+#include "core/ssh/SshConnector.h"
 
 #include <QTimer>
 
@@ -26,8 +27,10 @@ class ObjectPageViewModel : public Framework::PageViewModel {
 
 public:
     static constexpr std::chrono::seconds AutoRefreshInterval{10};
-    // Two SSH connects' worth and the reads after them.
-    static constexpr std::chrono::seconds DefaultPollBudget{25};
+    // A connect and the longest read after it (a Windows host's PowerShell
+    // loading its modules cold), so a slow host's read ends first.
+    static constexpr std::chrono::seconds DefaultPollBudget{60};
+    static_assert(DefaultPollBudget > Core::Ssh::ReadBudgetFloor(), "a poll gives a long SSH read time to end");
 
     bool ObjectShown() const { return m_objectShown; }
 
