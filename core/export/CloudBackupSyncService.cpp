@@ -212,8 +212,8 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         }
         // Refused whole, as a backup file with such a value is: merged, it
         // would reach a header or a command line.
-        if (const auto where = ControlCharacterIn(*opened.Payload)) {
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefusedForControlCharacter(*where)};
+        if (const auto problem = RecordProblemIn(*opened.Payload)) {
+            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefused(*problem)};
         }
         const RecordHashes cloudHashes = CloudMerge::HashesOf(*opened.Payload);
         const RecordHashes ancestor = copy->Stamp && mode != Mode::Merge && mode != Mode::UseCloud

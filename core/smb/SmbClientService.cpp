@@ -1,5 +1,7 @@
 #include "core/smb/SmbClientService.h"
 
+#include "core/common/ControlCharacters.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -25,6 +27,38 @@ struct Outcome {
 };
 
 UserText MappedToGuestNotice() { return UserText::Of("smb.mappedToGuest"); }
+
+// The server, the share and the path go into the tree connect and into
+// every CREATE as names: a line break or a NUL would be sent as part of the
+// name and refused with a bare status, or name another file. Nothing is
+// sent then.
+std::optional<UserText> RefusedName(const SmbConnection& connection, const QString& path)
+{
+    if (ControlCharacters::In(connection.Host)) {
+        return UserText::Of("input.controlCharacter.address");
+    }
+    if (ControlCharacters::In(connection.Share)) {
+        return UserText::Of("input.controlCharacter.share");
+    }
+    if (ControlCharacters::In(path)) {
+        return UserText::Of("input.controlCharacter.path");
+    }
+    return std::nullopt;
+}
+
+template<typename Result>
+std::optional<Result> RefusedResult(const SmbConnection& connection, const QString& path)
+{
+    const std::optional<UserText> refused = RefusedName(connection, path);
+    if (!refused) {
+        return std::nullopt;
+    }
+    Result result;
+    result.ErrorMessage = refused->ForLog();
+    result.Kind = FailureKind::InvalidInput;
+    result.Statement = refused;
+    return result;
+}
 
 // The message of a failure of the kinds that become results; any other
 // failure is raised again.
@@ -143,6 +177,9 @@ SmbTransferResult TransferResult(const Outcome& outcome)
 QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection connection, QString path,
                                                                 CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbListResult>(connection, path)) {
+        co_return *refused;
+    }
     QList<SmbDirectoryEntry> entries;
     FileJob job = [&entries, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         entries = co_await session.QueryDirectoryAsync(file.FileId, token);
@@ -163,6 +200,9 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection co
 QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                                  SmbProgress progress, CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
+        co_return *refused;
+    }
     FileJob job = [&sink, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t read = co_await session.ReadFileAsync(file.FileId, file.EndOfFile, sink, progress, token);
         Q_UNUSED(read);
@@ -187,6 +227,9 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadInPlaceAsync(SmbConnectio
                                                                     SmbSource source, SmbProgress progress,
                                                                     CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
+        co_return *refused;
+    }
     FileJob job = [&source, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t written = co_await session.WriteFileAsync(file.FileId, source, progress, token);
         Q_UNUSED(written);
@@ -226,6 +269,9 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                                                                  UploadPlan plan, SmbSource source,
                                                                  SmbProgress progress, CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
+        co_return *refused;
+    }
     const QString target = NormalizePath(path);
     const QString temporary = RemoteUpload::TemporaryPath(target);
     SmbTransferResult result;

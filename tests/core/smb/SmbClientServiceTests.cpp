@@ -218,6 +218,52 @@ TEST_F(SmbAgainstSamba, LogsSignInsAndRefusalsButNoPassword)
     }
 }
 
+// A line break, a tab or a NUL in the server, the share or the path would
+// go out as part of a name and come back as a bare status (or name another
+// file): nothing is sent, and the sentence names the field.
+TEST_F(SmbAgainstSamba, AControlCharacterInTheShareOrThePathSendsNothing)
+{
+    Tollgard::Tests::LogCapture log;
+    const QString nul(QChar(u'\0'));
+    const struct {
+        const char* name;
+        QString host;
+        QString share;
+        QString path;
+        const char* key;
+    } cases[] = {
+        {"share with CR LF", Host, Share + "\r\n", "notes.txt", "input.controlCharacter.share"},
+        {"share with NUL", Host, Share + nul + "x", "notes.txt", "input.controlCharacter.share"},
+        {"path with LF", Host, Share, "a\nb.txt", "input.controlCharacter.path"},
+        {"path with CR", Host, Share, "dir/a\r.txt", "input.controlCharacter.path"},
+        {"path with NUL", Host, Share, "a.txt" + nul + ".exe", "input.controlCharacter.path"},
+        {"server with LF", Host + "\n", Share, "notes.txt", "input.controlCharacter.address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmbConnection connection{c.host, m_samba->Port(), c.share, User, Password, QString()};
+        const std::optional<UserText> expected = UserText{QString::fromLatin1(c.key), {}};
+        const SmbListResult listed =
+            Async::WaitFor(m_service.ListDirectoryAsync(connection, c.path, Async::CancellationToken::None()));
+        EXPECT_EQ(listed.Kind, FailureKind::InvalidInput);
+        EXPECT_EQ(listed.Statement, expected);
+        const SmbTransferResult uploaded =
+            Async::WaitFor(m_service.UploadAsync(connection, c.path, "new", {}, Async::CancellationToken::None()));
+        EXPECT_FALSE(uploaded.Success);
+        EXPECT_EQ(uploaded.Statement, expected);
+        const SmbTransferResult inPlace = Async::WaitFor(
+            m_service.UploadFromAsync(connection, c.path, UploadPlan{true, true}, SmbSource::FromBytes("new"), {},
+                                      Async::CancellationToken::None()));
+        EXPECT_EQ(inPlace.Statement, expected);
+        const SmbTransferResult downloaded =
+            Async::WaitFor(m_service.DownloadAsync(connection, c.path, {}, Async::CancellationToken::None()));
+        EXPECT_EQ(downloaded.Statement, expected);
+    }
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("Connecting to"))) << log.Text().toStdString();
+    EXPECT_EQ(QDir(m_samba->ShareDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 // An upload goes under a temporary name and is renamed over the target only
 // when complete: a failure or a cancel in the middle leaves the old file byte
 // for byte and no temporary file; a cancel after the last byte keeps the
