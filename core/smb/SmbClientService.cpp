@@ -1,6 +1,7 @@
 #include "core/smb/SmbClientService.h"
 
 #include "core/common/ControlCharacters.h"
+#include "core/smb/SmbLog.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -44,6 +45,76 @@ std::optional<UserText> RefusedName(const SmbConnection& connection, const QStri
         return UserText::Of("input.controlCharacter.path");
     }
     return std::nullopt;
+}
+
+QString Joined(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+// Removes the leftovers of cut-off uploads among the entries of `folder`
+// (RemoteUpload::IsLeftover, by the write time the server gives when the
+// file is opened) and gives the names of those removed. One that will not go
+// (no right, open elsewhere) stays: this is housekeeping, never the caller's
+// failure; only a cancel goes on.
+QCoro::Task<QStringList> RemoveLeftoversAsync(Smb2Session& session, QString folder, QList<SmbDirectoryEntry> entries,
+                                              CancellationToken token)
+{
+    QStringList removed;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const SmbDirectoryEntry& entry : entries) {
+        if (entry.IsDirectory || !RemoteUpload::IsTemporaryName(entry.Name)) {
+            continue;
+        }
+        const QString path = Joined(folder, entry.Name);
+        try {
+            const SmbCreateOutcome seen = co_await session.TryCreateAsync(path, SmbOpenKind::Attributes, token);
+            if (seen.Status != NtStatus::Success) {
+                continue;
+            }
+            co_await session.CloseAsync(seen.File.FileId, token);
+            if (!RemoteUpload::IsLeftover(entry.Name, seen.LastWritten, now)) {
+                continue;
+            }
+            const SmbCreateOutcome doomed = co_await session.TryCreateAsync(path, SmbOpenKind::DeleteOnClose, token);
+            if (doomed.Status != NtStatus::Success) {
+                continue;
+            }
+            co_await session.CloseAsync(doomed.File.FileId, token);
+            qCInfo(smbLog).noquote() << QStringLiteral("Removed the leftover upload \"%1\"").arg(path);
+            removed.append(entry.Name);
+        } catch (const OperationCanceledError&) {
+            throw;
+        } catch (const Error&) {
+            break;
+        }
+    }
+    co_return removed;
+}
+
+// Before an upload: the leftovers in the folder it writes into go.
+QCoro::Task<> SweepFolderAsync(Smb2Session& session, QString folder, CancellationToken token)
+{
+    QList<SmbDirectoryEntry> entries;
+    try {
+        const SmbOpenFile directory = co_await session.CreateAsync(folder, true, false, token);
+        std::exception_ptr failure;
+        try {
+            entries = co_await session.QueryDirectoryAsync(directory.FileId, token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await session.CloseAsync(directory.FileId, token);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const OperationCanceledError&) {
+        throw;
+    } catch (const Error&) {
+        co_return;
+    }
+    const QStringList removed = co_await RemoveLeftoversAsync(session, folder, entries, token);
+    Q_UNUSED(removed);
 }
 
 template<typename Result>
@@ -181,8 +252,12 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection co
         co_return *refused;
     }
     QList<SmbDirectoryEntry> entries;
-    FileJob job = [&entries, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
+    const QString folder = NormalizePath(path);
+    FileJob job = [&entries, &folder, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         entries = co_await session.QueryDirectoryAsync(file.FileId, token);
+        // Leftovers of cut-off uploads go with the listing that finds them.
+        const QStringList removed = co_await RemoveLeftoversAsync(session, folder, entries, token);
+        entries.removeIf([&removed](const SmbDirectoryEntry& entry) { return removed.contains(entry.Name); });
     };
     const SessionOpener connect = Opener(connection, token);
     const Outcome outcome = co_await RunOnFile(connect, path, true, false, job, token);
@@ -274,6 +349,9 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     }
     const QString target = NormalizePath(path);
     const QString temporary = RemoteUpload::TemporaryPath(target);
+    // No listing or upload of this process takes the file for a leftover
+    // while this one writes it.
+    const RemoteUpload::Hold held(temporary);
     SmbTransferResult result;
     std::exception_ptr failure;
     std::unique_ptr<Smb2Session> session;
@@ -292,6 +370,11 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                                                UserText::Of("files.targetIsFolder", {target}));
                 result.Upload.Refusal = UploadRefusal::Exists;
             }
+        }
+        if (result.Upload.Refusal == UploadRefusal::None) {
+            QString folder = RemoteUpload::FolderOf(target);
+            folder.chop(folder.isEmpty() ? 0 : 1);
+            co_await SweepFolderAsync(*session, folder, token);
         }
         if (result.Upload.Refusal == UploadRefusal::None && plan.InPlace) {
             inPlace = true;

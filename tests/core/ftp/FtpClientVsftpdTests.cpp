@@ -3,13 +3,16 @@
 #include "core/async/WaitFor.h"
 #include "core/ftp/FtpClientService.h"
 
+#include "tests/support/CutUpload.h"
 #include "tests/support/FtpServers.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -143,6 +146,76 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     sink.close();
     ASSERT_TRUE(sink.open(QIODevice::ReadOnly));
     EXPECT_TRUE(sink.readAll() == content);
+}
+
+// The child of the test below: an upload of a file of the size given, held
+// for good once a third is sent, until the parent kills this process.
+TEST(FtpCutUpload, DISABLED_UploadUntilKilled)
+{
+    FtpClientService service;
+    QByteArray content = CutUpload::Content();
+    QBuffer source(&content);
+    source.open(QIODevice::ReadOnly);
+    const FtpTransferResult ended = Async::WaitFor(service.UploadFromAsync(
+        Host, CutUpload::Setting(QStringLiteral("PORT")).toInt(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
+        QString(), CutUpload::Setting(QStringLiteral("PATH")), UploadPlan{true, false}, source,
+        CutUpload::HoldingProgress(), Async::CancellationToken::None()));
+    ADD_FAILURE() << "the upload ended: " << ended.ErrorMessage.value_or(QString()).toStdString();
+}
+
+// An upload cut off by a killed application leaves its temporary file and
+// the old file as it was. The next upload into the folder, and the next
+// listing of it (vsftpd lists hidden files only when asked), remove such a
+// file once it is older than a day; another device's upload that is still
+// being written, and another application's temporary file, stay.
+TEST_F(FtpClientVsftpdTests, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
+{
+    const QString folder = m_server->Root() + QStringLiteral("/upload");
+    m_server->WriteFile(QStringLiteral("upload/target.bin"), "old content");
+    const QString leftover = CutUpload::KillMidway(QStringLiteral("FtpCutUpload.DISABLED_UploadUntilKilled"),
+                                                   {{QStringLiteral("PORT"), QString::number(m_server->Port())},
+                                                    {QStringLiteral("PATH"), QStringLiteral("/upload/target.bin")},
+                                                    {QStringLiteral("SIZE"), QString::number(24 * 1024 * 1024)}},
+                                                   folder);
+    ASSERT_FALSE(leftover.isEmpty());
+    const QString name = QFileInfo(leftover).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral(".target.bin.tollgard-"))) << name.toStdString();
+    const auto read = [&folder](const QString& file) {
+        QFile stored(folder + QLatin1Char('/') + file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(QStringLiteral("target.bin")), QByteArray("old content"));
+
+    const QString running = QStringLiteral(".other.bin.tollgard-0badc0de.part");
+    const QString foreign = QStringLiteral(".target.bin.1f2e3d4c.part");
+    m_server->WriteFile(QStringLiteral("upload/") + running, "partial");
+    m_server->WriteFile(QStringLiteral("upload/") + foreign, "partial");
+    ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + foreign, 48));
+    const auto names = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const auto upload = [this](const QByteArray& data) {
+        return Async::WaitFor(m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                    Anonymous, QString(), QStringLiteral("/upload/target.bin"), data,
+                                                    {}, Async::CancellationToken::None()));
+    };
+
+    // Within the day, the leftover is taken for an upload still running.
+    ASSERT_TRUE(upload("new content").Success);
+    EXPECT_TRUE(names().contains(name));
+
+    ASSERT_TRUE(CutUpload::Age(leftover, 25));
+    const FtpTransferResult next = upload("newer content");
+    EXPECT_TRUE(next.Success) << next.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(read(QStringLiteral("target.bin")), QByteArray("newer content"));
+    EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
+
+    // A listing removes one too.
+    const QString listedAway = QStringLiteral(".notes.txt.tollgard-12345678.part");
+    m_server->WriteFile(QStringLiteral("upload/") + listedAway, "cut");
+    ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + listedAway, 25));
+    const FtpListResult listing = List(QStringLiteral("/upload"), std::nullopt, FtpSecurityMode::Plain);
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listing.Entries, (QList<FtpDirectoryEntry>{{QStringLiteral("target.bin"), false, 13}}));
+    EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
 }
 
 TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
