@@ -44,6 +44,10 @@ enum class UploadRemains : int32_t {
     TemporaryLeft = 1,
     // An in-place upload stopped: the target holds part of the new file.
     TargetIncomplete = 2,
+    // Every byte reached the temporary file, but it could be neither put in
+    // place nor removed (a drop box refuses both): Leftover names the
+    // complete copy. The target is as it was.
+    CompleteCopyLeft = 3,
 };
 
 struct UploadReport {

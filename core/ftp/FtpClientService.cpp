@@ -419,6 +419,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
     // Set once the server accepted STOR (the file exists from then on), and
     // once RNTO was sent (the file may be in place even if no answer came).
     bool stored = false;
+    bool complete = false;
     bool renameSent = false;
     // Once the last byte is handed to the connection, a cancel no longer stops it.
     Async::UploadCancelShield shield(token);
@@ -453,6 +454,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
         // complete upload.
         Async::CancellationTokenSource commit(RemoteUpload::CleanupTimeout);
         co_await session.ReadFinalTransferResponseAsync(commit.Token());
+        complete = true;
         if (plan.InPlace) {
             co_return;
         }
@@ -509,7 +511,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
         co_return FtpTransferResult{true, std::nullopt, std::nullopt};
     }
     if (cleanup || (!removed && !absent)) {
-        report.Remains = UploadRemains::TemporaryLeft;
+        report.Remains = complete ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         report.Leftover = written;
     }
     result.Upload = report;

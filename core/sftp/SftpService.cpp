@@ -1120,11 +1120,11 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
         const std::optional<ConnectFailure> failure =
             co_await RunStepAsync(target, m_credentials, remove, m_stallTimeout, limit.Token());
         if (failure) {
-            report.Remains = UploadRemains::TemporaryLeft;
+            report.Remains = renameSent ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
             report.Leftover = temporary;
         }
     } catch (...) {
-        report.Remains = UploadRemains::TemporaryLeft;
+        report.Remains = renameSent ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         report.Leftover = temporary;
     }
     if (gone && renameSent) {

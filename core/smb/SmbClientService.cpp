@@ -356,6 +356,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     std::exception_ptr failure;
     std::unique_ptr<Smb2Session> session;
     bool written = false;
+    bool complete = false;
     bool inPlace = false;
     try {
         session = co_await ConnectAsync(connection, token);
@@ -396,6 +397,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                 written = true;
                 const std::int64_t sent = co_await session->WriteFileAsync(fileId, source, progress, token);
                 Q_UNUSED(sent);
+                complete = true;
                 // Every byte is on the server: the rename is not cancelled any more (the
                 // exchange time-out still bounds it), so a late cancel keeps a complete upload.
                 const std::uint32_t renamed =
@@ -434,7 +436,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     // The temporary file goes once its connection is closed (a cut transfer
     // leaves that one out of step), over a session of its own.
     if (written && !co_await RemoveLeftoverAsync(connection, temporary)) {
-        result.Upload.Remains = UploadRemains::TemporaryLeft;
+        result.Upload.Remains = complete ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         result.Upload.Leftover = temporary;
     }
     result.Success = !result.ErrorMessage && result.Upload.Refusal == UploadRefusal::None;

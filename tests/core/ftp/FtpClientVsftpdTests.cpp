@@ -302,6 +302,43 @@ TEST_F(FtpClientVsftpdTests, LineBreaksInPathUserOrPasswordAreRefusedBeforeAnyth
     EXPECT_TRUE(QFile::exists(m_server->Root() + QStringLiteral("/upload/keep.txt")));
 }
 
+// A drop box takes new files and refuses rename and delete: the temporary
+// file arrives whole and can be neither put in place nor removed, which the
+// result says (the complete copy, by its name); written in place, the file
+// arrives.
+TEST(FtpClientVsftpdDropBoxTests, ACompleteCopyThatCannotBePutInPlaceOrRemovedIsNamed)
+{
+    TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+    const auto server = VsftpdFixture::Start({.DropBox = true});
+    ASSERT_TRUE(server);
+    FtpClientService service;
+    const QByteArray content = RandomBytes(300'000);
+    const auto upload = [&](UploadPlan plan) {
+        QBuffer source;
+        source.setData(content);
+        source.open(QIODevice::ReadOnly);
+        return Async::WaitFor(service.UploadFromAsync(Host, server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                      Anonymous, QString(), QStringLiteral("/upload/report.pdf"), plan,
+                                                      source, {}, Async::CancellationToken::None()));
+    };
+    const FtpTransferResult refused = upload(UploadPlan{});
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.Upload.Refusal, UploadRefusal::RenameRefused);
+    EXPECT_EQ(refused.Upload.Remains, UploadRemains::CompleteCopyLeft);
+    EXPECT_TRUE(RemoteUpload::IsTemporaryName(RemoteUpload::FileName(refused.Upload.Leftover)))
+        << refused.Upload.Leftover.toStdString();
+    EXPECT_EQ(RemoteUpload::FolderOf(refused.Upload.Leftover), QStringLiteral("/upload/"));
+    QFile copy(server->Root() + refused.Upload.Leftover);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == content);
+
+    const FtpTransferResult inPlace = upload(UploadPlan{false, true});
+    EXPECT_TRUE(inPlace.Success) << inPlace.ErrorMessage.value_or(QString()).toStdString();
+    QFile stored(server->Root() + QStringLiteral("/upload/report.pdf"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll() == content);
+}
+
 // Into a local file: a failed download keeps the old file as it was, a
 // finished one replaces it.
 TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
