@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -43,6 +44,10 @@ enum class UploadRemains : int32_t {
     TemporaryLeft = 1,
     // An in-place upload stopped: the target holds part of the new file.
     TargetIncomplete = 2,
+    // Every byte reached the temporary file, but it could be neither put in
+    // place nor removed (a drop box refuses both): Leftover names the
+    // complete copy. The target is as it was.
+    CompleteCopyLeft = 3,
 };
 
 struct UploadReport {
@@ -58,14 +63,45 @@ struct RemoteUpload {
     // How long removing a temporary file after a failure or a cancel may take:
     // it runs after the caller's own token has fired.
     static constexpr std::chrono::milliseconds CleanupTimeout{20000};
+    // How long ago a temporary file of this application must have been
+    // written to before an upload into its folder, or a listing of it, takes
+    // it for the leftover of an upload that was cut off (the application
+    // killed, the machine gone): a day, more than any time-zone error of a
+    // server's clock, so that another device's upload that is still running
+    // (its file written moments ago) is never touched.
+    static constexpr std::chrono::hours LeftoverAge{24};
 
     // The temporary name of an upload to `remotePath`: a hidden file in the
     // same folder (so the rename never crosses file systems), named after the
-    // target with a random part, so two uploads never share it. Both '/' and
-    // '\' separate folders.
+    // target, marked as this application's, with a random part so two
+    // uploads never share it (".report.pdf.tollgard-1f2e3d4c.part"). Both
+    // '/' and '\' separate folders.
     static QString TemporaryPath(const QString& remotePath);
     // The last part of a remote path.
     static QString FileName(const QString& remotePath);
+    // The folder part of a remote path, separator included ("" for a bare name).
+    static QString FolderOf(const QString& remotePath);
+    // Whether a file name is one that TemporaryPath makes.
+    static bool IsTemporaryName(const QString& name);
+    // Whether a file of that name, last written at `lastWritten` (UTC, by
+    // the server's clock), is a leftover an upload or a listing removes: one
+    // of this application's temporary names, held by no transfer of this
+    // process, and written to more than LeftoverAge before `now`.
+    static bool IsLeftover(const QString& name, const QDateTime& lastWritten, const QDateTime& now);
+
+    // Marks a temporary file as written by a running transfer of this
+    // process for the holder's life, so that no listing or upload of this
+    // process removes it whatever its age.
+    class Hold {
+    public:
+        explicit Hold(const QString& temporaryPath);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        QString m_name;
+    };
 };
 
 } // namespace Tollgard::Core

@@ -1,6 +1,7 @@
 #include "core/dyndns/NoIpUpdateService.h"
 
 #include "core/dyndns/DynDnsLog.h"
+#include "core/dyndns/NoIpAccountCheck.h"
 #include "core/dyndns/DynDnsTexts.h"
 
 #include "core/dyndns/LocalNetworkInterfaceLookup.h"
@@ -87,6 +88,15 @@ NoIpUpdateResult NoIpUpdateService::ParseResponse(const QString& reply)
 QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials account, PreferredNetworkInterface kind,
                                                              Async::CancellationToken token)
 {
+    // Stored before such values were refused where they come in: a line
+    // break would end the host name's query value early, a NUL would cut the
+    // password short at the provider.
+    if (const auto field = FieldWithControlCharacter(account)) {
+        NoIpUpdateResult refused =
+            NoIpUpdateResult::Fail(ControlCharacterAtUse(*field), NoIpReply::NoReply, FailureKind::InvalidInput);
+        refused.Statement = ControlCharacterStatement(*field);
+        co_return refused;
+    }
     std::optional<QHostAddress> localAddress;
     if (kind != PreferredNetworkInterface::Automatic) {
         localAddress = m_lookup(kind);

@@ -13,6 +13,8 @@ QString FieldName(CheckedField field)
         return QStringLiteral("user name");
     case CheckedField::ApiToken:
         return QStringLiteral("API token");
+    case CheckedField::Password:
+        return QStringLiteral("password");
     }
     return {};
 }
@@ -33,6 +35,11 @@ std::optional<CheckedField> FieldWithControlCharacter(const EndpointConfig& endp
 
 QString ControlCharacterAtUse(CheckedField field, const QString& recordName)
 {
+    if (field == CheckedField::Password) {
+        return QStringLiteral("The password of \"%1\" contains a control character (a NUL or the like) that cannot be "
+                              "sent as it is stored, so nothing was sent. Enter it again in the editor.")
+            .arg(recordName);
+    }
     return QStringLiteral("The %1 of \"%2\" contains a control character (a line break, a tab or the like), so "
                           "nothing was sent. Remove it in the editor.")
         .arg(FieldName(field), recordName);
@@ -45,6 +52,8 @@ UserText ControlCharacterStatement(CheckedField field, const QString& recordName
         return UserText::Of("endpoint.controlCharacter.address", {recordName});
     case CheckedField::UserName:
         return UserText::Of("endpoint.controlCharacter.userName", {recordName});
+    case CheckedField::Password:
+        return UserText::Of("endpoint.controlCharacter.password", {recordName});
     case CheckedField::ApiToken:
         break;
     }

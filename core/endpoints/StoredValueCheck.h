@@ -9,9 +9,9 @@
 
 namespace Tollgard::Core::Endpoints {
 
-// The fields of stored records that reach a header, a command line or a
-// path, named for the user.
-enum class CheckedField { Address, UserName, ApiToken };
+// The fields of stored records that reach a header, a form, an XML body, a
+// command line or a path, named for the user.
+enum class CheckedField { Address, UserName, ApiToken, Password };
 
 // A field's name in a sentence ("address", "user name", "API token").
 QString FieldName(CheckedField field);

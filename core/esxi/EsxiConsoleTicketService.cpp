@@ -7,6 +7,7 @@
 #include "core/common/InvariantNumbers.h"
 #include "core/common/PinMismatchMessage.h"
 #include "core/credentials/ICredentialStore.h"
+#include "core/credentials/StoredValueCheck.h"
 #include "core/http/HttpGet.h"
 #include "core/http/ReplyAwait.h"
 #include "core/http/ReplyTls.h"
@@ -363,6 +364,19 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     if (identity == identities.end()) {
         co_return EsxiWebMksTicketResult::Failed(UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}),
                                                  FailureKind::InvalidInput);
+    }
+    // The login goes into an XML body, which cannot carry most control
+    // characters: a NUL or a bell in the password would be dropped and
+    // another password tried. Values stored before such input was refused.
+    if (const auto field = Endpoints::FieldWithControlCharacter(endpoint)) {
+        co_return EsxiWebMksTicketResult::Failed(Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
+                                                 FailureKind::InvalidInput,
+                                                 Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName));
+    }
+    if (const auto field = Credentials::FieldWithControlCharacter(*identity, Credentials::PasswordCarrier::XmlText)) {
+        co_return EsxiWebMksTicketResult::Failed(Endpoints::ControlCharacterAtUse(*field, identity->Name),
+                                                 FailureKind::InvalidInput,
+                                                 Endpoints::ControlCharacterStatement(*field, identity->Name));
     }
     const QString host = Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultApiPort).Host;
     const std::optional<QString> pin = co_await m_trust.GetFingerprintAsync(endpoint.Id);

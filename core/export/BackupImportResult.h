@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/FailureKind.h"
+#include "core/export/BackupProblem.h"
 
 #include <QString>
 
@@ -27,6 +28,9 @@ struct BackupImportResult {
     BackupRefusal Refusal = BackupRefusal::None;
     // Why it failed; None on success.
     FailureKind Kind = FailureKind::None;
+    // The record and field that no editor would have stored, when that is
+    // why (Refusal is then Unreadable).
+    std::optional<BackupProblem> Problem;
 
     static BackupImportResult Ok()
     {
@@ -36,6 +40,14 @@ struct BackupImportResult {
     static BackupImportResult Fail(const QString& message, BackupRefusal refusal)
     {
         return BackupImportResult{false, message, refusal, FailureKind::InvalidInput};
+    }
+
+    // A record no editor would have made.
+    static BackupImportResult Fail(const QString& message, const BackupProblem& problem)
+    {
+        BackupImportResult result = Fail(message, BackupRefusal::Unreadable);
+        result.Problem = problem;
+        return result;
     }
 
     bool operator==(const BackupImportResult&) const = default;

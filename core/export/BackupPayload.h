@@ -20,7 +20,8 @@ namespace Tollgard::Core::Export {
 
 // The plaintext of an encrypted backup.
 struct BackupPayload {
-    // Written as 3; no reader looks at it.
+    // Written as 3; reading takes any value, the import only those this
+    // build reads (OldestReadVersion to NewestReadVersion).
     std::int32_t Version = 0;
     QList<Endpoints::EndpointConfig> Endpoints;
     QList<Credentials::IdentityCredential> Identities;

@@ -179,10 +179,11 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
     if (!opened.Payload) {
         co_return opened.Result;
     }
-    // A line break in a token or a user name would become a second header
-    // or a second command once used.
-    if (const auto where = ControlCharacterIn(*opened.Payload)) {
-        co_return BackupImportResult::Fail(ImportRefusedForControlCharacter(*where), BackupRefusal::Unreadable);
+    // Only what the editors could have made: a line break in a token or a
+    // user name would become a second header or a second command once used,
+    // an unknown kind would show as a card nothing can poll.
+    if (const auto problem = RecordProblemIn(*opened.Payload)) {
+        co_return BackupImportResult::Fail(ImportRefused(*problem), *problem);
     }
     co_await ApplyWholeAsync(*opened.Payload);
     co_return BackupImportResult::Ok();

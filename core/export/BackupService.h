@@ -6,6 +6,7 @@
 #include "core/dyndns/INoIpCredentialStore.h"
 #include "core/endpoints/IEndpointStore.h"
 #include "core/export/BackupPayload.h"
+#include "core/export/ControlCharacterCheck.h"
 #include "core/export/IBackupService.h"
 #include "core/network/IWakeOnLanTargetStore.h"
 #include "core/ssh/IHostKeyStore.h"
@@ -28,7 +29,8 @@ namespace Tollgard::Core::Export {
 // this service holds the lock while it uses them.
 class BackupService final : public IBackupService {
 public:
-    static constexpr int32_t WrittenVersion = 3;
+    // The newest this build reads, so that it reads its own backups.
+    static constexpr int32_t WrittenVersion = NewestReadVersion;
 
     BackupService(std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                   std::shared_ptr<Credentials::ICredentialStore> credentials,

@@ -256,12 +256,14 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             co_return CloudSyncReport{CloudSyncOutcome::Unreadable, ExportTexts::Unreadable()};
         }
         Crypto::Wipe(*plaintext);
-        // Refused whole, as a backup file with such a value is: merged, it
-        // would reach a header or a command line.
+        // Refused whole, as a backup file with such a value is (merged, it
+        // would reach a header or a command line): what its versions show,
+        // copies of conflicts included.
         const BackupPayload shown =
-            open.State ? CloudMerge::ViewOf(*open.State, ExportTexts::ConflictCopySuffix(), {}).Payload : open.Payload;
-        if (const auto where = ControlCharacterIn(shown)) {
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefusedForControlCharacter(*where)};
+            open.State ? CloudMerge::ViewOf(*open.State, ExportTexts::ConflictCopySuffix(), open.Payload).Payload
+                       : open.Payload;
+        if (const auto problem = RecordProblemIn(shown)) {
+            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefused(*problem)};
         }
         opened.append(std::move(open));
     }

@@ -8,7 +8,9 @@
 #include "core/tls/TlsTexts.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QSaveFile>
+#include <QTimeZone>
 
 #include <exception>
 #include <functional>
@@ -128,6 +130,105 @@ QCoro::Task<std::optional<ExpectedFailure>> RunCheckedAsync(Login login, QString
     co_return co_await RunOnSessionAsync(std::move(login), std::move(work), token);
 }
 
+// A folder's entries: MLSD where the server has it (hidden files
+// included), else the long listing `list` asks for.
+struct Listing {
+    QList<FtpDirectoryEntry> Entries;
+    bool MachineReadable = false;
+};
+
+QCoro::Task<Listing> ReadListingAsync(FtpSession& session, QString path, QString list, Async::CancellationToken token)
+{
+    std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(token);
+    const FtpReply machineReadable = co_await session.StartTransferAsync(*data, QStringLiteral("MLSD ") + path, token);
+    if (machineReadable.Code == 125 || machineReadable.Code == 150) {
+        const QStringList lines = co_await data->ReadAllLinesAsync(token);
+        data.reset();
+        co_await session.ReadFinalTransferResponseAsync(token);
+        co_return Listing{ParseMlsdLines(lines), true};
+    }
+    // No MLSD (or not for this path): the long listing of ls instead.
+    data.reset();
+    QStringList lines;
+    DataWork read = [&lines](FtpDataConnection& listing, Async::CancellationToken rt) -> QCoro::Task<> {
+        lines = co_await listing.ReadAllLinesAsync(rt);
+    };
+    co_await TransferAsync(session, list + path, read, token);
+    co_return Listing{ParseUnixListLines(lines), false};
+}
+
+QString Joined(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty()) {
+        return name;
+    }
+    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
+}
+
+// The time MDTM gives (RFC 3659: UTC, "213 YYYYMMDDHHMMSS[.sss]"); invalid
+// when the server has no MDTM or the reply does not read.
+QCoro::Task<QDateTime> LastWrittenAsync(FtpSession& session, QString path, Async::CancellationToken token)
+{
+    const FtpReply reply = co_await session.SendCommandAndReadResponseAsync(QStringLiteral("MDTM ") + path, token);
+    if (reply.Code != 213) {
+        co_return QDateTime();
+    }
+    const QString stamp = reply.Line.mid(4).trimmed().left(14);
+    QDateTime written = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
+    written.setTimeZone(QTimeZone::utc());
+    co_return written;
+}
+
+// Removes the leftovers of cut-off uploads among a folder's entries
+// (RemoteUpload::IsLeftover, by the server's MDTM) and gives the names of
+// those removed. One that will not go (a drop box refuses DELE) stays: this
+// is housekeeping, never the caller's failure; only a cancel goes on.
+QCoro::Task<QStringList> RemoveLeftoversAsync(FtpSession& session, QString folder, QList<FtpDirectoryEntry> entries,
+                                              Async::CancellationToken token)
+{
+    QStringList removed;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const FtpDirectoryEntry& entry : entries) {
+        if (entry.IsDirectory || !RemoteUpload::IsTemporaryName(entry.Name)) {
+            continue;
+        }
+        const QString path = Joined(folder, entry.Name);
+        try {
+            const QDateTime written = co_await LastWrittenAsync(session, path, token);
+            if (!RemoteUpload::IsLeftover(entry.Name, written, now)) {
+                continue;
+            }
+            const FtpReply deleted =
+                co_await session.SendCommandAndReadResponseAsync(QStringLiteral("DELE ") + path, token);
+            if (deleted.Code == 250) {
+                qCInfo(ftpLog).noquote() << QStringLiteral("Removed the leftover upload \"%1\"").arg(path);
+                removed.append(entry.Name);
+            }
+        } catch (const Async::OperationCanceledError&) {
+            throw;
+        } catch (const FtpProtocolException&) {
+            break;
+        }
+    }
+    co_return removed;
+}
+
+// A long listing that shows hidden files too (vsftpd and the other ls-like
+// servers read "-a"), for the temporary names, which start with a dot. A
+// server that refuses it leaves nothing to remove.
+QCoro::Task<QStringList> RemoveHiddenLeftoversAsync(FtpSession& session, QString folder, Async::CancellationToken token)
+{
+    Listing listing;
+    try {
+        listing = co_await ReadListingAsync(session, folder, QStringLiteral("LIST -a "), token);
+    } catch (const Async::OperationCanceledError&) {
+        throw;
+    } catch (const FtpProtocolException&) {
+        co_return QStringList();
+    }
+    co_return co_await RemoveLeftoversAsync(session, folder, listing.Entries, token);
+}
+
 std::optional<int64_t> RemainingLength(const QIODevice& device)
 {
     if (device.isSequential()) {
@@ -218,23 +319,17 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
     QList<FtpDirectoryEntry> entries;
     SessionWork work = [&entries, &path](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
-        std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
-        const FtpReply machineReadable = co_await session.StartTransferAsync(*data, QStringLiteral("MLSD ") + path, t);
-        if (machineReadable.Code == 125 || machineReadable.Code == 150) {
-            const QStringList lines = co_await data->ReadAllLinesAsync(t);
-            data.reset();
-            co_await session.ReadFinalTransferResponseAsync(t);
-            entries = ParseMlsdLines(lines);
-            co_return;
+        const Listing listing = co_await ReadListingAsync(session, path, QStringLiteral("LIST "), t);
+        entries = listing.Entries;
+        // Leftovers of cut-off uploads go with the listing that finds them;
+        // a plain long listing hides them.
+        QStringList removed;
+        if (listing.MachineReadable) {
+            removed = co_await RemoveLeftoversAsync(session, path, entries, t);
+        } else {
+            removed = co_await RemoveHiddenLeftoversAsync(session, path, t);
         }
-        // No MLSD (or not for this path): the long listing of ls instead.
-        data.reset();
-        QStringList lines;
-        DataWork read = [&lines](FtpDataConnection& listing, Async::CancellationToken rt) -> QCoro::Task<> {
-            lines = co_await listing.ReadAllLinesAsync(rt);
-        };
-        co_await TransferAsync(session, QStringLiteral("LIST ") + path, read, t);
-        entries = ParseUnixListLines(lines);
+        entries.removeIf([&removed](const FtpDirectoryEntry& entry) { return removed.contains(entry.Name); });
     };
     const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, path, work, token);
     if (failure) {
@@ -317,10 +412,14 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
     const std::optional<int64_t> total = RemainingLength(source);
     const QString written = plan.InPlace ? remotePath : RemoteUpload::TemporaryPath(remotePath);
+    // No listing or upload of this process takes the file for a leftover
+    // while this one writes it.
+    const RemoteUpload::Hold held(written);
     UploadReport report;
     // Set once the server accepted STOR (the file exists from then on), and
     // once RNTO was sent (the file may be in place even if no answer came).
     bool stored = false;
+    bool complete = false;
     bool renameSent = false;
     // Once the last byte is handed to the connection, a cancel no longer stops it.
     Async::UploadCancelShield shield(token);
@@ -337,6 +436,8 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
             report.Refusal = UploadRefusal::Exists;
             co_return;
         }
+        const QStringList swept = co_await RemoveHiddenLeftoversAsync(session, RemoteUpload::FolderOf(remotePath), t);
+        Q_UNUSED(swept);
         std::unique_ptr<FtpDataConnection> data = co_await session.OpenPassiveDataConnectionAsync(t);
         const FtpReply accepted = co_await session.StartTransferAsync(*data, QStringLiteral("STOR ") + written, t);
         if (accepted.Code != 125 && accepted.Code != 150) {
@@ -353,6 +454,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
         // complete upload.
         Async::CancellationTokenSource commit(RemoteUpload::CleanupTimeout);
         co_await session.ReadFinalTransferResponseAsync(commit.Token());
+        complete = true;
         if (plan.InPlace) {
             co_return;
         }
@@ -409,7 +511,7 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
         co_return FtpTransferResult{true, std::nullopt, std::nullopt};
     }
     if (cleanup || (!removed && !absent)) {
-        report.Remains = UploadRemains::TemporaryLeft;
+        report.Remains = complete ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         report.Leftover = written;
     }
     result.Upload = report;

@@ -1,6 +1,7 @@
 #include "core/proxmox/ProxmoxTicketAuthService.h"
 
 #include "core/common/PinMismatchMessage.h"
+#include "core/credentials/StoredValueCheck.h"
 #include "core/proxmox/ProxmoxJsonContext.h"
 #include "core/proxmox/ProxmoxLog.h"
 #include "core/proxmox/ProxmoxTexts.h"
@@ -46,6 +47,15 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
     const QList<Credentials::IdentityCredential> identities = co_await m_credentialStore.GetIdentitiesAsync();
     for (const auto& identity : identities) {
         if (identity.Id == *endpoint.Auth.CredentialId) {
+            // Stored before such values were refused where they come in: a
+            // line break would reach the login form, a NUL would cut the
+            // password short on the host.
+            if (const auto field = Credentials::FieldWithControlCharacter(identity)) {
+                ProxmoxTicketResult refused = ProxmoxTicketResult::Failed(
+                    Endpoints::ControlCharacterAtUse(*field, identity.Name), FailureKind::InvalidInput);
+                refused.Statement = Endpoints::ControlCharacterStatement(*field, identity.Name);
+                co_return refused;
+            }
             co_return co_await LoginAsync(endpoint, identity, token);
         }
     }

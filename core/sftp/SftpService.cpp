@@ -10,6 +10,7 @@
 #include "core/ssh/SshWatchdog.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QtEndian>
 
 #include <libssh/libssh.h>
@@ -261,6 +262,76 @@ public:
         return directory;
     }
 
+    // A file in a listing that has one of this application's temporary
+    // names, with its last write.
+    struct Candidate {
+        QString Name;
+        QDateTime LastWritten;
+    };
+
+    static std::optional<Candidate> CandidateOf(const QString& name, sftp_attributes attributes)
+    {
+        if (attributes->type != SSH_FILEXFER_TYPE_REGULAR || !RemoteUpload::IsTemporaryName(name) ||
+            (attributes->flags & SSH_FILEXFER_ATTR_ACMODTIME) == 0) {
+            return std::nullopt;
+        }
+        return Candidate{name, QDateTime::fromSecsSinceEpoch(attributes->mtime, Qt::UTC)};
+    }
+
+    static QString Joined(const QString& folder, const QString& name)
+    {
+        if (folder.isEmpty() || folder == QLatin1String(".")) {
+            return name;
+        }
+        return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
+    }
+
+    // Removes the leftovers among the candidates (RemoteUpload::IsLeftover)
+    // and gives the names of those removed. One that will not go (no right,
+    // a drop box) stays: this is housekeeping, never the caller's failure.
+    QStringList RemoveLeftovers(const QString& folder, const QList<Candidate>& candidates)
+    {
+        QStringList removed;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const Candidate& candidate : candidates) {
+            if (!RemoteUpload::IsLeftover(candidate.Name, candidate.LastWritten, now)) {
+                continue;
+            }
+            const QString path = Joined(folder, candidate.Name);
+            if (sftp_unlink(m_sftp, PathBytes(path).constData()) == SSH_OK) {
+                qCInfo(sftpLog).noquote() << QStringLiteral("Removed the leftover upload \"%1\"").arg(path);
+                removed.append(candidate.Name);
+            }
+            Touch();
+        }
+        return removed;
+    }
+
+    // Before an upload: the leftovers in the folder it writes into go.
+    void SweepLeftovers(const QString& folder, const Async::CancellationToken& token)
+    {
+        const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
+        sftp_dir dir = sftp_opendir(m_sftp, PathBytes(listed).constData());
+        if (dir == nullptr) {
+            return;
+        }
+        QList<Candidate> candidates;
+        qsizetype seen = 0;
+        while (sftp_attributes attributes = sftp_readdir(m_sftp, dir)) {
+            if (auto candidate = CandidateOf(QString::fromUtf8(attributes->name), attributes)) {
+                candidates.append(*candidate);
+            }
+            sftp_attributes_free(attributes);
+            Touch();
+            if (++seen > SftpService::MaxListingEntries || token.IsCancellationRequested()) {
+                break;
+            }
+        }
+        sftp_closedir(dir);
+        token.ThrowIfCancellationRequested();
+        RemoveLeftovers(listed, candidates);
+    }
+
     QList<SftpDirectoryEntry> List(const QString& path, const Async::CancellationToken& token)
     {
         const QByteArray encoded = PathBytes(path);
@@ -270,10 +341,14 @@ public:
         }
         QList<SftpDirectoryEntry> entries;
         QList<qsizetype> links;
+        QList<Candidate> candidates;
         bool failed = false;
         bool tooMany = false;
         while (sftp_attributes attributes = sftp_readdir(m_sftp, dir)) {
             const QString name = QString::fromUtf8(attributes->name);
+            if (auto candidate = CandidateOf(name, attributes)) {
+                candidates.append(*candidate);
+            }
             if (name != QLatin1String(".")) {
                 if (attributes->type == SSH_FILEXFER_TYPE_SYMLINK) {
                     links.append(entries.size());
@@ -315,6 +390,9 @@ public:
             }
             Touch();
         }
+        // Leftovers of cut-off uploads go with the listing that finds them.
+        const QStringList removed = RemoveLeftovers(path, candidates);
+        entries.removeIf([&removed](const SftpDirectoryEntry& entry) { return removed.contains(entry.Name); });
         // Directories first, then by name; stable, so equal names keep the
         // server's order.
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -961,11 +1039,15 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     // Once every byte is on the server, closing and renaming run to their
     // end (bounded by the stall limit).
     Async::UploadCancelShield shield(token);
+    // No listing or upload of this process takes the file for a leftover
+    // while this one writes it.
+    const RemoteUpload::Hold held(temporary);
     auto step = [&](SftpChannel& channel) {
         if (!plan.ReplaceExisting && channel.Exists(remotePath)) {
             report.Refusal = UploadRefusal::Exists;
             return;
         }
+        channel.SweepLeftovers(RemoteUpload::FolderOf(remotePath), shield.Token());
         try {
             channel.Upload(content, temporary, !plan.InPlace, progress, opened, shield, shield.Token());
         } catch (const SftpRefusedError&) {
@@ -1038,11 +1120,11 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
         const std::optional<ConnectFailure> failure =
             co_await RunStepAsync(target, m_credentials, remove, m_stallTimeout, limit.Token());
         if (failure) {
-            report.Remains = UploadRemains::TemporaryLeft;
+            report.Remains = renameSent ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
             report.Leftover = temporary;
         }
     } catch (...) {
-        report.Remains = UploadRemains::TemporaryLeft;
+        report.Remains = renameSent ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         report.Leftover = temporary;
     }
     if (gone && renameSent) {

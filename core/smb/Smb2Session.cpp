@@ -763,6 +763,12 @@ QCoro::Task<SmbCreateOutcome> Smb2Session::TryCreateAsync(QString path, SmbOpenK
     if (outcome.Status == NtStatus::Success) {
         outcome.File = ParseCreateReply(response.Body);
         outcome.IsDirectory = (Read<quint32>(response.Body, 56) & AttributeDirectory) != 0;
+        // A FILETIME: 100-nanosecond steps since 1601.
+        constexpr qint64 FileTimeAtUnixEpoch = 116444736000000000;
+        const qint64 written = Read<qint64>(response.Body, 24);
+        if (written > FileTimeAtUnixEpoch) {
+            outcome.LastWritten = QDateTime::fromMSecsSinceEpoch((written - FileTimeAtUnixEpoch) / 10000, Qt::UTC);
+        }
     }
     co_return outcome;
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -118,6 +119,9 @@ struct SmbCreateOutcome {
     std::uint32_t Status = 0;
     SmbOpenFile File;
     bool IsDirectory = false;
+    // When the file was last written, by the server's clock (UTC); invalid
+    // when the server sent none.
+    QDateTime LastWritten;
 };
 
 using SmbProgress = std::function<void(double)>;

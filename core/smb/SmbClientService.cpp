@@ -1,5 +1,8 @@
 #include "core/smb/SmbClientService.h"
 
+#include "core/common/ControlCharacters.h"
+#include "core/smb/SmbLog.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -25,6 +28,108 @@ struct Outcome {
 };
 
 UserText MappedToGuestNotice() { return UserText::Of("smb.mappedToGuest"); }
+
+// The server, the share and the path go into the tree connect and into
+// every CREATE as names: a line break or a NUL would be sent as part of the
+// name and refused with a bare status, or name another file. Nothing is
+// sent then.
+std::optional<UserText> RefusedName(const SmbConnection& connection, const QString& path)
+{
+    if (ControlCharacters::In(connection.Host)) {
+        return UserText::Of("input.controlCharacter.address");
+    }
+    if (ControlCharacters::In(connection.Share)) {
+        return UserText::Of("input.controlCharacter.share");
+    }
+    if (ControlCharacters::In(path)) {
+        return UserText::Of("input.controlCharacter.path");
+    }
+    return std::nullopt;
+}
+
+QString Joined(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+// Removes the leftovers of cut-off uploads among the entries of `folder`
+// (RemoteUpload::IsLeftover, by the write time the server gives when the
+// file is opened) and gives the names of those removed. One that will not go
+// (no right, open elsewhere) stays: this is housekeeping, never the caller's
+// failure; only a cancel goes on.
+QCoro::Task<QStringList> RemoveLeftoversAsync(Smb2Session& session, QString folder, QList<SmbDirectoryEntry> entries,
+                                              CancellationToken token)
+{
+    QStringList removed;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const SmbDirectoryEntry& entry : entries) {
+        if (entry.IsDirectory || !RemoteUpload::IsTemporaryName(entry.Name)) {
+            continue;
+        }
+        const QString path = Joined(folder, entry.Name);
+        try {
+            const SmbCreateOutcome seen = co_await session.TryCreateAsync(path, SmbOpenKind::Attributes, token);
+            if (seen.Status != NtStatus::Success) {
+                continue;
+            }
+            co_await session.CloseAsync(seen.File.FileId, token);
+            if (!RemoteUpload::IsLeftover(entry.Name, seen.LastWritten, now)) {
+                continue;
+            }
+            const SmbCreateOutcome doomed = co_await session.TryCreateAsync(path, SmbOpenKind::DeleteOnClose, token);
+            if (doomed.Status != NtStatus::Success) {
+                continue;
+            }
+            co_await session.CloseAsync(doomed.File.FileId, token);
+            qCInfo(smbLog).noquote() << QStringLiteral("Removed the leftover upload \"%1\"").arg(path);
+            removed.append(entry.Name);
+        } catch (const OperationCanceledError&) {
+            throw;
+        } catch (const Error&) {
+            break;
+        }
+    }
+    co_return removed;
+}
+
+// Before an upload: the leftovers in the folder it writes into go.
+QCoro::Task<> SweepFolderAsync(Smb2Session& session, QString folder, CancellationToken token)
+{
+    QList<SmbDirectoryEntry> entries;
+    try {
+        const SmbOpenFile directory = co_await session.CreateAsync(folder, true, false, token);
+        std::exception_ptr failure;
+        try {
+            entries = co_await session.QueryDirectoryAsync(directory.FileId, token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await session.CloseAsync(directory.FileId, token);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const OperationCanceledError&) {
+        throw;
+    } catch (const Error&) {
+        co_return;
+    }
+    const QStringList removed = co_await RemoveLeftoversAsync(session, folder, entries, token);
+    Q_UNUSED(removed);
+}
+
+template<typename Result>
+std::optional<Result> RefusedResult(const SmbConnection& connection, const QString& path)
+{
+    const std::optional<UserText> refused = RefusedName(connection, path);
+    if (!refused) {
+        return std::nullopt;
+    }
+    Result result;
+    result.ErrorMessage = refused->ForLog();
+    result.Kind = FailureKind::InvalidInput;
+    result.Statement = refused;
+    return result;
+}
 
 // The message of a failure of the kinds that become results; any other
 // failure is raised again.
@@ -143,9 +248,16 @@ SmbTransferResult TransferResult(const Outcome& outcome)
 QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection connection, QString path,
                                                                 CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbListResult>(connection, path)) {
+        co_return *refused;
+    }
     QList<SmbDirectoryEntry> entries;
-    FileJob job = [&entries, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
+    const QString folder = NormalizePath(path);
+    FileJob job = [&entries, &folder, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         entries = co_await session.QueryDirectoryAsync(file.FileId, token);
+        // Leftovers of cut-off uploads go with the listing that finds them.
+        const QStringList removed = co_await RemoveLeftoversAsync(session, folder, entries, token);
+        entries.removeIf([&removed](const SmbDirectoryEntry& entry) { return removed.contains(entry.Name); });
     };
     const SessionOpener connect = Opener(connection, token);
     const Outcome outcome = co_await RunOnFile(connect, path, true, false, job, token);
@@ -163,6 +275,9 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection co
 QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                                  SmbProgress progress, CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
+        co_return *refused;
+    }
     FileJob job = [&sink, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t read = co_await session.ReadFileAsync(file.FileId, file.EndOfFile, sink, progress, token);
         Q_UNUSED(read);
@@ -187,6 +302,9 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadInPlaceAsync(SmbConnectio
                                                                     SmbSource source, SmbProgress progress,
                                                                     CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
+        co_return *refused;
+    }
     FileJob job = [&source, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t written = co_await session.WriteFileAsync(file.FileId, source, progress, token);
         Q_UNUSED(written);
@@ -226,12 +344,19 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                                                                  UploadPlan plan, SmbSource source,
                                                                  SmbProgress progress, CancellationToken token)
 {
+    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
+        co_return *refused;
+    }
     const QString target = NormalizePath(path);
     const QString temporary = RemoteUpload::TemporaryPath(target);
+    // No listing or upload of this process takes the file for a leftover
+    // while this one writes it.
+    const RemoteUpload::Hold held(temporary);
     SmbTransferResult result;
     std::exception_ptr failure;
     std::unique_ptr<Smb2Session> session;
     bool written = false;
+    bool complete = false;
     bool inPlace = false;
     try {
         session = co_await ConnectAsync(connection, token);
@@ -246,6 +371,11 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                                                UserText::Of("files.targetIsFolder", {target}));
                 result.Upload.Refusal = UploadRefusal::Exists;
             }
+        }
+        if (result.Upload.Refusal == UploadRefusal::None) {
+            QString folder = RemoteUpload::FolderOf(target);
+            folder.chop(folder.isEmpty() ? 0 : 1);
+            co_await SweepFolderAsync(*session, folder, token);
         }
         if (result.Upload.Refusal == UploadRefusal::None && plan.InPlace) {
             inPlace = true;
@@ -267,6 +397,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                 written = true;
                 const std::int64_t sent = co_await session->WriteFileAsync(fileId, source, progress, token);
                 Q_UNUSED(sent);
+                complete = true;
                 // Every byte is on the server: the rename is not cancelled any more (the
                 // exchange time-out still bounds it), so a late cancel keeps a complete upload.
                 const std::uint32_t renamed =
@@ -305,7 +436,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     // The temporary file goes once its connection is closed (a cut transfer
     // leaves that one out of step), over a session of its own.
     if (written && !co_await RemoveLeftoverAsync(connection, temporary)) {
-        result.Upload.Remains = UploadRemains::TemporaryLeft;
+        result.Upload.Remains = complete ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         result.Upload.Leftover = temporary;
     }
     result.Success = !result.ErrorMessage && result.Upload.Refusal == UploadRefusal::None;

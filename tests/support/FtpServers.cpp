@@ -151,7 +151,7 @@ bool VsftpdFixture::Launch()
         QStringLiteral("write_enable=YES"),
         QStringLiteral("anon_upload_enable=YES"),
         QStringLiteral("anon_mkdir_write_enable=YES"),
-        QStringLiteral("anon_other_write_enable=YES"),
+        QStringLiteral("anon_other_write_enable=") + (m_options.DropBox ? QStringLiteral("NO") : QStringLiteral("YES")),
         QStringLiteral("anon_umask=022"),
         QStringLiteral("anon_root=") + Root(),
         QStringLiteral("secure_chroot_dir=") + dir + QStringLiteral("/empty"),

@@ -34,6 +34,9 @@ public:
         // The server's cipher list (OpenSSL's notation); one suite leaves
         // every client that one.
         QString Ciphers = QStringLiteral("HIGH");
+        // A drop box: anonymous uploads of new files only, no rename, no
+        // delete, no overwrite (anon_other_write_enable off).
+        bool DropBox = false;
     };
     static std::unique_ptr<VsftpdFixture> Start(Options options);
     static std::unique_ptr<VsftpdFixture> Start() { return Start(Options{}); }

@@ -33,8 +33,9 @@ EndpointDetailViewModel::EndpointDetailViewModel(EndpointConfig endpoint, Detail
     m_autoRefresh = m_endpoint.AutoRefreshEnabled;
     // A stored interval the stepper cannot show is shown (not stored) as the
     // default; it reaches the store with the user's next change.
-    m_refreshSeconds =
-        IsRefreshChoice(m_endpoint.RefreshIntervalSeconds) ? m_endpoint.RefreshIntervalSeconds : DefaultRefreshSeconds;
+    m_refreshSeconds = Core::Endpoints::IsRefreshChoice(m_endpoint.RefreshIntervalSeconds)
+                           ? m_endpoint.RefreshIntervalSeconds
+                           : DefaultRefreshSeconds;
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         // A tick while a poll runs starts none: the running one is as fresh.
         if (IsShown() && m_autoRefresh && !m_pollRunning) {
@@ -51,11 +52,6 @@ EndpointDetailViewModel::EndpointDetailViewModel(EndpointConfig endpoint, Detail
 }
 
 EndpointDetailViewModel::~EndpointDetailViewModel() = default;
-
-bool EndpointDetailViewModel::IsRefreshChoice(int32_t seconds)
-{
-    return seconds >= MinimumRefreshSeconds && seconds <= MaximumRefreshSeconds && seconds % RefreshStepSeconds == 0;
-}
 
 double EndpointDetailViewModel::NextLoadingPercent(double percent)
 {

@@ -3,6 +3,7 @@
 #include "app/framework/PageViewModel.h"
 #include "app/pages/detail/DetailBody.h"
 #include "app/pages/detail/HostActionsViewModel.h"
+#include "core/endpoints/EndpointRules.h"
 #include "core/endpoints/IEndpointStore.h"
 #include "core/network/IIpGeolocationService.h"
 #include "core/settings/IAppSettingsStore.h"
@@ -68,11 +69,10 @@ public:
 
     // The refresh intervals the stepper offers; a stored value outside them
     // shows as the default.
-    static constexpr int32_t MinimumRefreshSeconds = 5;
-    static constexpr int32_t MaximumRefreshSeconds = 30;
-    static constexpr int32_t RefreshStepSeconds = 5;
+    static constexpr int32_t MinimumRefreshSeconds = Core::Endpoints::MinimumRefreshSeconds;
+    static constexpr int32_t MaximumRefreshSeconds = Core::Endpoints::MaximumRefreshSeconds;
+    static constexpr int32_t RefreshStepSeconds = Core::Endpoints::RefreshStepSeconds;
     static constexpr int32_t DefaultRefreshSeconds = 10;
-    static bool IsRefreshChoice(int32_t seconds);
     // The loading gauge eases towards its ceiling until the first poll ends.
     static constexpr double LoadingCeiling = 92;
     static double NextLoadingPercent(double percent);

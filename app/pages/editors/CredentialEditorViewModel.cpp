@@ -231,6 +231,11 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     }
     ClearStatus();
     const QUuid id = m_existing ? IdOf(*m_existing) : QUuid::createUuid();
+    // A name appears in the pickers, in sentences and in the logs.
+    if (Core::ControlCharacters::In(m_name.trimmed())) {
+        ShowError(Text("input.controlCharacter.name"));
+        co_return;
+    }
     SavedCredential record;
     switch (m_kind) {
     case CredentialKind::Identity:

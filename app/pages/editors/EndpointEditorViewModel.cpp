@@ -463,6 +463,10 @@ std::optional<SaveBlocker> EndpointEditorViewModel::FindSaveBlocker(EndpointType
     if (m_name.trimmed().isEmpty() || m_url.trimmed().isEmpty()) {
         return SaveBlocker{Text("editor.save.nameAndAddressRequired"), NameField | UrlField};
     }
+    // A name appears in every sentence about the endpoint and in the logs.
+    if (Core::ControlCharacters::In(m_name.trimmed())) {
+        return SaveBlocker{Text("input.controlCharacter.name"), NameField};
+    }
     // A line break inside would become a second command or header line.
     if (Core::ControlCharacters::In(m_url.trimmed())) {
         return SaveBlocker{Text("input.controlCharacter.address"), UrlField};

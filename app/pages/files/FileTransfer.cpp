@@ -21,6 +21,8 @@ QString FileTransfer::RemainsText(const QString& remotePath, const Core::UploadR
     switch (report.Remains) {
     case Core::UploadRemains::TemporaryLeft:
         return Text("files.remoteLeftover", {remotePath, report.Leftover});
+    case Core::UploadRemains::CompleteCopyLeft:
+        return Text("files.remoteCompleteCopy", {remotePath, Core::RemoteUpload::FileName(report.Leftover)});
     case Core::UploadRemains::TargetIncomplete:
         return Text("files.remoteIncomplete", {remotePath});
     case Core::UploadRemains::Unchanged:
@@ -43,6 +45,12 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
         co_return false;
     }
     Core::UploadPlan plan;
+    // A complete copy that an earlier attempt could neither put in place nor
+    // remove (a drop box): what is shown at the end still says where it is.
+    QString earlierCopy;
+    const auto withEarlier = [&earlierCopy](const QString& text) {
+        return earlierCopy.isEmpty() ? text : text + QLatin1Char(' ') + earlierCopy;
+    };
     while (true) {
         m_page.ShowStatus(Text("files.uploading"), Tone::Neutral);
         m_page.SetProgress(0);
@@ -54,30 +62,42 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
         }
         // A complete upload is a success, however late a cancel came.
         if (result.Success) {
-            m_page.ShowStatus(Text("files.uploadDone", {name, remotePath}), Tone::Success);
+            m_page.ShowStatus(withEarlier(Text("files.uploadDone", {name, remotePath})), Tone::Success);
             m_page.Uploaded();
             co_return false;
         }
         const Core::UploadRefusal refusal = result.Upload.Refusal;
         if (cancel->IsCancellationRequested()) {
-            m_page.ShowStatus(Text("files.uploadCancelled", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            m_page.ShowStatus(withEarlier(Text("files.uploadCancelled", {RemainsText(remotePath, result.Upload)})),
+                              Tone::Neutral);
             co_return false;
         }
         bool again = false;
         if (refusal == Core::UploadRefusal::Exists) {
+            // Nothing is being sent while the question waits: no progress,
+            // no Cancel, no "Uploading".
+            m_page.Asking(true);
             again = co_await m_page.Dialogs.ConfirmAsync(
                 Text("files.replaceTitle"), Text("files.replaceQuestion", {remotePath, name}), Text("files.replace"),
                 Text("common.cancel"), true, guard.Token());
             plan.ReplaceExisting = true;
         } else if (refusal == Core::UploadRefusal::TemporaryRefused || refusal == Core::UploadRefusal::RenameRefused) {
             const QString why = Describe(result.Failure).Text;
-            const char* question =
-                refusal == Core::UploadRefusal::TemporaryRefused ? "files.temporaryRefused" : "files.renameRefused";
-            again = co_await m_page.Dialogs.ConfirmAsync(Text("files.inPlaceTitle"), Text(question, {remotePath, why}),
-                                                         Text("files.writeInPlace"), Text("common.cancel"), true,
-                                                         guard.Token());
+            const QString copy = Core::RemoteUpload::FileName(result.Upload.Leftover);
+            const bool copyLeft = result.Upload.Remains == Core::UploadRemains::CompleteCopyLeft;
+            const QString question = refusal == Core::UploadRefusal::TemporaryRefused
+                                         ? Text("files.temporaryRefused", {remotePath, why})
+                                     : copyLeft ? Text("files.renameRefusedCopyLeft", {remotePath, why, copy})
+                                                : Text("files.renameRefused", {remotePath, why});
+            m_page.Asking(true);
+            again =
+                co_await m_page.Dialogs.ConfirmAsync(Text("files.inPlaceTitle"), question, Text("files.writeInPlace"),
+                                                     Text("common.cancel"), true, guard.Token());
             // A file that is there is still asked about before it is written into.
             plan.InPlace = true;
+            if (copyLeft && again) {
+                earlierCopy = Text("files.earlierCopyLeft", {remotePath, copy});
+            }
         } else {
             if (m_page.MetAnotherKey(*target, result.Failure) && askOnChange) {
                 co_return true;
@@ -85,14 +105,17 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
             auto failure = result.Failure;
             failure.Action = Text("files.uploadAction");
             const auto view = Describe(failure);
-            m_page.ShowStatus(view.Text + QLatin1Char(' ') + RemainsText(remotePath, result.Upload), view.Tone);
+            m_page.ShowStatus(withEarlier(view.Text + QLatin1Char(' ') + RemainsText(remotePath, result.Upload)),
+                              view.Tone);
             co_return false;
         }
         if (!guard) {
             co_return false;
         }
+        m_page.Asking(false);
         if (!again || cancel->IsCancellationRequested()) {
-            m_page.ShowStatus(Text("files.uploadDeclined", {RemainsText(remotePath, result.Upload)}), Tone::Neutral);
+            m_page.ShowStatus(withEarlier(Text("files.uploadDeclined", {RemainsText(remotePath, result.Upload)})),
+                              Tone::Neutral);
             co_return false;
         }
     }

@@ -39,6 +39,10 @@ public:
         std::function<bool(const RemoteTarget& target, const Framework::Failure& failure)> MetAnotherKey;
         // An upload completed.
         std::function<void()> Uploaded;
+        // A question about the upload waits for its answer (true) or was
+        // answered (false): the progress, its Cancel and the status's busy
+        // mark hide meanwhile, as nothing is sent.
+        std::function<void(bool asking)> Asking;
     };
 
     // The local file to send, as it was picked.

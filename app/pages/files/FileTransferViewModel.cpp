@@ -61,7 +61,8 @@ FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
                       if (m_browserVisible && m_listedTarget) {
                           Run(ListAsync(m_browsedPath));
                       }
-                  }}),
+                  },
+                  [this](bool asking) { SetAsking(asking); }}),
       m_currentPath(RemotePaths::Root()), m_browsedPath(RemotePaths::Root())
 {
     // An identity added through the quick form (or anywhere else) shows at
@@ -384,6 +385,18 @@ void FileTransferViewModel::SetTransferring(bool transferring)
     }
 }
 
+void FileTransferViewModel::SetAsking(bool asking)
+{
+    if (asking != m_asking) {
+        m_asking = asking;
+        // Nothing is sent while the question waits: no "Uploading" either.
+        if (asking) {
+            ClearStatus();
+        }
+        Q_EMIT transferringChanged();
+    }
+}
+
 void FileTransferViewModel::SetProgress(double progress)
 {
     if (progress != m_progress) {
@@ -496,6 +509,7 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
         co_return;
     }
     m_transferCancel.reset();
+    SetAsking(false);
     SetTransferring(false);
 }
 

@@ -63,6 +63,9 @@ class FileTransferViewModel : public Framework::PageViewModel {
     Q_PROPERTY(QString selectedFileText READ SelectedFileText NOTIFY pickedFileChanged)
     Q_PROPERTY(QString downloadFolder READ DownloadFolder NOTIFY downloadFolderChanged)
     Q_PROPERTY(bool transferring READ IsTransferring NOTIFY transferringChanged)
+    // Transferring and not waiting for an answer about the transfer: what
+    // shows the progress, its Cancel and the busy marks.
+    Q_PROPERTY(bool progressShown READ IsProgressShown NOTIFY transferringChanged)
     Q_PROPERTY(double progress READ Progress NOTIFY progressChanged)
     // The remote browser.
     Q_PROPERTY(bool browserVisible READ IsBrowserVisible NOTIFY browserChanged)
@@ -140,6 +143,7 @@ public:
     QString PickedFilePath() const { return m_pickedPath; }
     QString DownloadFolder() const { return m_downloadFolder; }
     bool IsTransferring() const { return m_transferring; }
+    bool IsProgressShown() const { return m_transferring && !m_asking; }
     double Progress() const { return m_progress; }
 
     bool IsBrowserVisible() const { return m_browserVisible; }
@@ -258,6 +262,7 @@ private:
     bool MetAnotherKey(const RemoteTarget& target, const Framework::Failure& failure);
     void SetBrowser(std::function<void()> change);
     void SetTransferring(bool transferring);
+    void SetAsking(bool asking);
     void SetProgress(double progress);
     TransferProgressSink ProgressSink();
 
@@ -284,6 +289,7 @@ private:
     QString m_downloadFolder;
     FileTransfer m_transfer;
     bool m_transferring = false;
+    bool m_asking = false;
     double m_progress = 0;
     // Progress reports of earlier transfers that arrive late are dropped.
     quint64 m_transferSerial = 0;

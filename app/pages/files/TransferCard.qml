@@ -104,13 +104,13 @@ FormCard {
         Button {
             objectName: "startButton"
             highlighted: true
-            busy: card.viewModel.transferring
+            busy: card.viewModel.progressShown
             text: card.viewModel.isUpload ? Strings.text("files.startUpload") : Strings.text("files.startDownload")
             onClicked: card.viewModel.start()
         }
         Button {
             objectName: "cancelTransferButton"
-            visible: card.viewModel.transferring
+            visible: card.viewModel.progressShown
             text: Strings.text("common.cancel")
             onClicked: card.viewModel.cancelTransfer()
         }
@@ -119,7 +119,7 @@ FormCard {
     ProgressBar {
         objectName: "transferProgressBar"
         Layout.fillWidth: true
-        visible: card.viewModel.transferring
+        visible: card.viewModel.progressShown
         from: 0
         to: 1
         value: card.viewModel.progress
@@ -129,7 +129,7 @@ FormCard {
         objectName: "statusLine"
         text: card.viewModel.statusText
         tone: card.viewModel.statusTone
-        busy: card.viewModel.transferring
+        busy: card.viewModel.progressShown
         bringsIntoSight: true
     }
 

@@ -27,6 +27,61 @@ QString ExportFolder()
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
+// The field as a sentence part of the user's language, article and all.
+QString FieldText(Core::Export::BackupProblem::Field field)
+{
+    using Field = Core::Export::BackupProblem::Field;
+    switch (field) {
+    case Field::Version:
+        return Text("backup.field.version");
+    case Field::Name:
+        return Text("backup.field.name");
+    case Field::Kind:
+        return Text("backup.field.kind");
+    case Field::Address:
+        return Text("backup.field.address");
+    case Field::UserName:
+        return Text("backup.field.userName");
+    case Field::ApiToken:
+        return Text("backup.field.apiToken");
+    case Field::Password:
+        return Text("backup.field.password");
+    case Field::SignInMethod:
+        return Text("backup.field.signInMethod");
+    case Field::RefreshInterval:
+        return Text("backup.field.refreshInterval");
+    case Field::MacAddress:
+        return Text("backup.field.macAddress");
+    case Field::BroadcastAddress:
+        return Text("backup.field.broadcastAddress");
+    case Field::Port:
+        return Text("backup.field.port");
+    case Field::HostName:
+        break;
+    }
+    return Text("backup.field.hostName");
+}
+
+// Which record and field a refused backup holds that no editor would have
+// stored.
+Core::UserText RefusalStatement(const Core::Export::BackupProblem& problem)
+{
+    using Problem = Core::Export::BackupProblem;
+    const QString field = FieldText(problem.Where);
+    const bool noIp = problem.Kind == Problem::Record::NoIpAccount;
+    switch (problem.Why) {
+    case Problem::Reason::ControlCharacter:
+        return noIp ? Core::UserText::Of("backup.refused.controlCharacterNoIp", {field})
+                    : Core::UserText::Of("backup.refused.controlCharacter", {field, problem.Name});
+    case Problem::Reason::NotAccepted:
+        return noIp ? Core::UserText::Of("backup.refused.notAcceptedNoIp", {field})
+                    : Core::UserText::Of("backup.refused.notAccepted", {field, problem.Name});
+    case Problem::Reason::Version:
+        break;
+    }
+    return Core::UserText::Of("backup.refused.version", {problem.Name});
+}
+
 } // namespace
 
 QString BackupViewModel::ExportFileName(const QDateTime& localTime)
@@ -196,7 +251,8 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         const char* reason = result.Refusal == Core::Export::BackupRefusal::NotDecrypted ? "backup.importNotDecrypted"
                              : result.Refusal == Core::Export::BackupRefusal::Unreadable ? "backup.importUnreadable"
                                                                                          : "backup.importRejected";
-        refused.Statement = Core::UserText{QString::fromLatin1(reason), {}};
+        refused.Statement =
+            result.Problem ? RefusalStatement(*result.Problem) : Core::UserText{QString::fromLatin1(reason), {}};
         ShowFailure(refused);
         co_return;
     }

@@ -1,8 +1,7 @@
 #include "app/pages/settings/NoIpAccountViewModel.h"
 
 #include "app/localization/AppStrings.h"
-
-#include <algorithm>
+#include "core/dyndns/NoIpAccountCheck.h"
 
 namespace Tollgard::App::Pages {
 
@@ -10,15 +9,6 @@ using Core::DynDns::NoIpCredentials;
 using Core::DynDns::PreferredNetworkInterface;
 using Localization::Text;
 using Theme::Tone;
-
-namespace {
-
-bool HasControlCharacter(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
-
-} // namespace
 
 NoIpAccountViewModel::NoIpAccountViewModel(Core::DynDns::INoIpCredentialStore& credentials,
                                            Core::DynDns::INoIpUpdateCoordinator& coordinator,
@@ -32,17 +22,18 @@ NoIpAccountViewModel::NoIpAccountViewModel(Core::DynDns::INoIpCredentialStore& c
 NoIpAccountViewModel::Built NoIpAccountViewModel::BuildAccount(const QString& username, const QString& password,
                                                                const QString& hostname, bool enabled)
 {
-    // A password may start or end with spaces (it is sent as typed), but one
-    // of spaces only is no password.
-    if (username.trimmed().isEmpty() || password.trimmed().isEmpty() || hostname.trimmed().isEmpty()) {
-        return {std::nullopt, Text("noIp.allRequired")};
-    }
-    // Basic authentication joins user and password with ':', so a user name
-    // holding one would be split at the wrong place.
-    if (username.contains(QLatin1Char(':'))) {
-        return {std::nullopt, Text("noIp.usernameColon")};
-    }
-    if (HasControlCharacter(username) || HasControlCharacter(password) || HasControlCharacter(hostname)) {
+    // A password may start or end with spaces (it is sent as typed); the
+    // names are stored trimmed. The rules are the ones a backup is held to.
+    using Core::DynDns::NoIpAccountProblem;
+    if (const auto fault = Core::DynDns::FaultIn(NoIpCredentials{username, password, hostname, enabled})) {
+        switch (fault->Problem) {
+        case NoIpAccountProblem::Blank:
+            return {std::nullopt, Text("noIp.allRequired")};
+        case NoIpAccountProblem::ColonInUserName:
+            return {std::nullopt, Text("noIp.usernameColon")};
+        case NoIpAccountProblem::ControlCharacter:
+            break;
+        }
         return {std::nullopt, Text("noIp.controlCharacters")};
     }
     return {NoIpCredentials{username.trimmed(), password, hostname.trimmed(), enabled}, {}};

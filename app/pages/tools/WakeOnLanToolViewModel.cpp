@@ -2,6 +2,7 @@
 
 #include "app/localization/AppStrings.h"
 #include "app/pages/tools/ToolTexts.h"
+#include "core/network/WakeOnLanTargetCheck.h"
 
 namespace Tollgard::App::Pages {
 
@@ -148,7 +149,28 @@ QCoro::Task<> WakeOnLanToolViewModel::SaveAsync()
             break;
         }
     }
-    co_await m_store.SaveAsync(WakeOnLanTarget{id, name, mac, TypedBroadcast(), *port});
+    const WakeOnLanTarget target{id, name, mac, TypedBroadcast(), *port};
+    // The rules a backup is held to: what is left of them once the fields
+    // above are there.
+    using Core::Network::WakeOnLanField;
+    if (const auto field = Core::Network::FieldNotAccepted(target)) {
+        switch (*field) {
+        case WakeOnLanField::Name:
+            ShowFailure(Framework::Failures::Invalid(Text("input.controlCharacter.name")));
+            break;
+        case WakeOnLanField::MacAddress:
+            ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macInvalid")));
+            break;
+        case WakeOnLanField::BroadcastAddress:
+            ShowFailure(Framework::Failures::Stated("wakeOnLan.broadcastNotAddress", {target.BroadcastAddress}));
+            break;
+        case WakeOnLanField::Port:
+            ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.portInvalid")));
+            break;
+        }
+        co_return;
+    }
+    co_await m_store.SaveAsync(target);
     if (!guard) {
         co_return;
     }

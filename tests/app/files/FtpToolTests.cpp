@@ -315,6 +315,99 @@ TEST(FtpToolPeerTest, ASessionDroppedMidDownloadIsSaidInGerman)
     EXPECT_TRUE(bed.DownloadedNames().isEmpty()) << bed.DownloadedNames().join(u' ').toStdString();
 }
 
+// A drop box (vsftpd refusing rename and delete): the question names the
+// complete copy the server kept beside the file, a declined upload calls it
+// complete, and after writing in place the page still says where the first
+// attempt's copy is. In English and German.
+TEST(FtpToolPeerTest, TheDropBoxNamesTheCompleteCopyItKeeps)
+{
+    TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+    auto server = VsftpdFixture::Start({.DropBox = true});
+    ASSERT_TRUE(server);
+    const QString folder = server->Root() + QStringLiteral("/upload");
+    const auto copiesOf = [&folder](const QString& target) {
+        QStringList names;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            if (Core::RemoteUpload::IsTemporaryName(name) && name.startsWith(u'.' + target + u'.')) {
+                names.append(name);
+            }
+        }
+        return names;
+    };
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::optional<InGerman> inGerman;
+        if (german) {
+            inGerman.emplace();
+        }
+        FilesBed bed;
+        Core::Ftp::FtpClientService ftp;
+        auto& page = bed.Show(std::make_unique<FtpToolViewModel>(bed.Services(), ftp));
+        page.setHost(QStringLiteral("127.0.0.1"));
+        page.setPort(QString::number(server->Port()));
+        page.setAnonymous(true);
+        const QString name = german ? QStringLiteral("bericht.txt") : QStringLiteral("report.txt");
+        const QString remote = QStringLiteral("/upload/") + name;
+        page.pickFile(bed.LocalFile(name, QByteArrayLiteral("the report\n")));
+        page.setRemotePath(remote);
+        const auto copies = [&] { return copiesOf(name); };
+
+        // Declined: nothing in place, the complete copy named as such.
+        QStringList asked;
+        RunAnswering(bed, page.StartAsync(), false, &asked);
+        ASSERT_EQ(copies().size(), 1);
+        const QString first = copies().first();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first(),
+                  german ? QStringLiteral("Der Server lehnt es ab, die hochgeladene Kopie an die Stelle von %1 zu "
+                                          "setzen: Der Host hat einen Fehler gemeldet. Einzelheiten: 550 Permission "
+                                          "denied.\n\nDie vollständige Kopie bleibt auf dem Server neben %1 als "
+                                          "versteckte Datei %2, da der Server auch ihr Entfernen ablehnt.\n\nDas "
+                                          "Hochladen kann stattdessen direkt in %1 schreiben. Endet es vor dem "
+                                          "Schluss, bleibt %1 auf dem Server unvollständig.")
+                               .arg(remote, first)
+                         : QStringLiteral("The server refused to put the uploaded copy in the place of %1: The host "
+                                          "reported an error. Details: 550 Permission denied.\n\nThe complete copy "
+                                          "stays on the server beside %1 as the hidden file %2, as the server did not "
+                                          "let it be removed either.\n\nThe upload can write straight into %1 "
+                                          "instead. If it stops before the end, %1 is left incomplete on the server.")
+                               .arg(remote, first));
+        EXPECT_EQ(page.StatusText(),
+                  german
+                      ? QStringLiteral("Nichts wurde hochgeladen. %1 auf dem Server ist unverändert, aber die "
+                                       "vollständige Kopie des Hochgeladenen bleibt daneben als versteckte Datei "
+                                       "%2: Der Server ließ sie weder an ihre Stelle setzen noch entfernen.")
+                            .arg(remote, first)
+                      : QStringLiteral("Nothing was uploaded. %1 on the server is unchanged, but the complete copy of "
+                                       "the upload stays beside it as the hidden file %2: the server let it be "
+                                       "neither put in place nor removed.")
+                            .arg(remote, first));
+        EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name));
+
+        // Written in place: the file arrives, and the first attempt's copy
+        // is still named.
+        asked.clear();
+        RunAnswering(bed, page.StartAsync(), true, &asked);
+        ASSERT_EQ(asked.size(), 1);
+        QStringList made = copies();
+        made.removeOne(first);
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(page.StatusText(),
+                  german ? QStringLiteral("%1 nach %2 hochgeladen. Die vollständige Kopie des ersten Versuchs bleibt "
+                                          "auf dem Server neben %2 als versteckte Datei %3: Der Server ließ sie nicht "
+                                          "entfernen.")
+                               .arg(name, remote, made.first())
+                         : QStringLiteral("Uploaded %1 to %2. The complete copy of the first attempt stays on the "
+                                          "server beside %2 as the hidden file %3: the server did not let it be "
+                                          "removed.")
+                               .arg(name, remote, made.first()));
+        EXPECT_EQ(page.StatusTone(), Tone::Success);
+        QFile stored(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll(), QByteArrayLiteral("the report\n"));
+    }
+}
+
 // A server whose replies cannot be used, or that refuses a step of the
 // login: in German, the page gives the kind's sentence and the reason in
 // German, with the server's own line quoted as it came.

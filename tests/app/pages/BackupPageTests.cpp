@@ -3,6 +3,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/settings/BackupViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/export/BackupEncryption.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/DeviceFixture.h"
@@ -310,6 +311,51 @@ TEST(BackupPageTest, WrongPasswordInGerman)
               QStringLiteral("Die Sicherung ließ sich nicht entschlüsseln. Prüfen Sie das Passwort; "
                              "die Datei kann auch beschädigt oder unvollständig sein."));
     EXPECT_EQ(page->StatusTone(), Theme::Danger);
+}
+
+// A record no editor could have made is named with its field in the user's
+// language, and nothing is imported.
+TEST(BackupPageTest, ARecordNoEditorCouldHaveMadeIsNamedInGerman)
+{
+    const QString password = QStringLiteral("12345678");
+    const QByteArray plain =
+        Core::Export::BackupEncryption::Decrypt(ReadAll(ExportedFile({QStringLiteral("nas")}, password)), password);
+    struct German {
+        ~German()
+        {
+            Tollgard::App::Localization::AppStrings::Apply(Tollgard::App::Localization::AppStrings::DefaultLanguage);
+        }
+    } german;
+    Tollgard::App::Localization::AppStrings::Apply(QStringLiteral("de"));
+    const struct {
+        QByteArray from;
+        QByteArray to;
+        QString status;
+    } cases[] = {
+        {R"("RefreshIntervalSeconds":10)", R"("RefreshIntervalSeconds":-5)",
+         QStringLiteral("Die Sicherung wurde nicht importiert: das Aktualisierungsintervall von \"nas\" ist kein Wert, "
+                        "den diese Anwendung annimmt. Es wurde nichts geändert.")},
+        {R"("Url":"nas.lan")", R"("Url":"nas.lan\r\nX: 1")",
+         QStringLiteral("Die Sicherung wurde nicht importiert: die Adresse von \"nas\" enthält ein Steuerzeichen "
+                        "(einen Zeilenumbruch, einen Tabulator oder Ähnliches). Es wurde nichts geändert.")},
+        {R"("Version":3)", R"("Version":4)",
+         QStringLiteral("Die Sicherung wurde nicht importiert: sie hat die Version 4, die diese Version der Anwendung "
+                        "nicht lesen kann. Es wurde nichts geändert.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to.constData());
+        ASSERT_TRUE(plain.contains(c.from));
+        QByteArray changed = plain;
+        changed.replace(c.from, c.to);
+        Fixture f;
+        f.AddEndpoint(QStringLiteral("mine"));
+        auto* page = f.Open(Core::Export::BackupEncryption::Encrypt(changed, password));
+        page->SetPassword(password);
+        WaitFor(page->ImportAsync());
+        EXPECT_EQ(page->StatusText(), c.status);
+        EXPECT_EQ(page->StatusTone(), Theme::Danger);
+        EXPECT_EQ(f.EndpointNames(), QStringList{QStringLiteral("mine")});
+    }
 }
 
 // A file past the cap is refused before it is read or anything is asked; a

@@ -308,7 +308,8 @@ TEST(BackupServiceTest, AControlCharacterInATokenAUserNameOrAnAddressRefusesTheB
 {
     const QByteArray endpoint =
         R"({"Id":"0f8fad5b-d9cb-469f-a165-70867728950e","Type":2,"DisplayName":"nas","Url":"@URL@",)"
-        R"("Auth":{"Method":2,"CredentialId":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Username":"@USER@"}})";
+        R"("Auth":{"Method":2,"CredentialId":"7c9e6679-7425-40de-944b-e07fc1f90ae7","Username":"@USER@"},)"
+        R"("RefreshIntervalSeconds":10})";
     const auto backup = [&](const QByteArray& url, const QByteArray& user, const QByteArray& identityUser,
                             const QByteArray& password, const QByteArray& token) {
         QByteArray text = R"({"Version":3,"Endpoints":[)" + endpoint +
@@ -343,9 +344,10 @@ TEST(BackupServiceTest, AControlCharacterInATokenAUserNameOrAnAddressRefusesTheB
     const auto before = target.Storage->Snapshot();
     const int writes = target.Storage->TotalSetCount();
     for (const auto& c : cases) {
-        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, Password, Async::CancellationToken::None())),
-                  BackupImportResult::Fail(c.message, BackupRefusal::Unreadable))
-            << c.name;
+        const BackupImportResult refused =
+            WaitFor(target.Backup->ImportAsync(c.data, Password, Async::CancellationToken::None()));
+        EXPECT_EQ(refused.ErrorMessage, c.message) << c.name;
+        EXPECT_EQ(refused.Refusal, BackupRefusal::Unreadable) << c.name;
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);
     EXPECT_EQ(target.Storage->TotalSetCount(), writes);
@@ -354,4 +356,170 @@ TEST(BackupServiceTest, AControlCharacterInATokenAUserNameOrAnAddressRefusesTheB
     EXPECT_EQ(WaitFor(target.Backup->ImportAsync(clean, Password, Async::CancellationToken::None())),
               BackupImportResult::Ok());
     EXPECT_EQ(WaitFor(target.Credentials->GetIdentitiesAsync()).value(0).Password, QStringLiteral("pass\r\nword"));
+}
+
+namespace {
+
+// The first occurrence of `from` in the text, replaced by `to`.
+QByteArray ReplacedOnce(QByteArray text, const QByteArray& from, const QByteArray& to)
+{
+    const qsizetype at = text.indexOf(from);
+    EXPECT_GE(at, 0) << from.constData();
+    return at < 0 ? text : text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+// A backup holding a record that no editor of this application could have
+// made is refused whole, naming the record and the field, and nothing is
+// written; the same backup with the value as an editor stores it imports.
+TEST(BackupServiceTest, ARecordNoEditorCouldHaveMadeRefusesTheBackupWhole)
+{
+    Device source;
+    Fill(source, QStringLiteral("src"));
+    const QByteArray exported = BackupEncryption::Decrypt(
+        WaitFor(source.Backup->ExportAsync(Password, Async::CancellationToken::None())), Password);
+    const QString opening = QStringLiteral("The backup was not imported: ");
+    const QString notAccepted = QStringLiteral(" is not a value this application accepts. Nothing was changed.");
+    const QString control =
+        QStringLiteral(" contains a control character (a line break, a tab or the like). Nothing was changed.");
+    using Field = BackupProblem::Field;
+    using Reason = BackupProblem::Reason;
+    using Record = BackupProblem::Record;
+    const struct {
+        const char* name;
+        QByteArray from;
+        QByteArray to;
+        QString message;
+        BackupProblem problem;
+    } cases[] = {
+        {"kind 99",
+         R"("Type":2)",
+         R"("Type":99)",
+         opening + R"(the kind of "src0")" + notAccepted,
+         {Reason::NotAccepted, Record::Endpoint, "src0", Field::Kind}},
+        {"kind -1",
+         R"("Type":2)",
+         R"("Type":-1)",
+         opening + R"(the kind of "src0")" + notAccepted,
+         {Reason::NotAccepted, Record::Endpoint, "src0", Field::Kind}},
+        {"sign-in method 7",
+         R"("Method":2)",
+         R"("Method":7)",
+         opening + R"(the sign-in method of "src0")" + notAccepted,
+         {Reason::NotAccepted, Record::Endpoint, "src0", Field::SignInMethod}},
+        {"refresh interval -5",
+         R"("RefreshIntervalSeconds":10)",
+         R"("RefreshIntervalSeconds":-5)",
+         opening + R"(the refresh interval of "src0")" + notAccepted,
+         {Reason::NotAccepted, Record::Endpoint, "src0", Field::RefreshInterval}},
+        {"refresh interval 31",
+         R"("RefreshIntervalSeconds":10)",
+         R"("RefreshIntervalSeconds":31)",
+         opening + R"(the refresh interval of "src0")" + notAccepted,
+         {Reason::NotAccepted, Record::Endpoint, "src0", Field::RefreshInterval}},
+        {"NUL in a display name",
+         R"("DisplayName":"src1")",
+         R"("DisplayName":"sr\u0000c1")",
+         opening + QStringLiteral("the name of \"sr") + QChar(u'\0') + QStringLiteral("c1\"") + control,
+         {Reason::ControlCharacter, Record::Endpoint, QStringLiteral("sr") + QChar(u'\0') + QStringLiteral("c1"),
+          Field::Name}},
+        {"NUL in an identity's password",
+         R"("Username":"root","Password":")",
+         R"("Username":"root","Password":"\u0000)",
+         opening + R"(the password of "src")" + control,
+         {Reason::ControlCharacter, Record::Identity, "src", Field::Password}},
+        {"tab in an SSH key's name",
+         R"("Name":"src","PrivateKeySeed")",
+         R"("Name":"s\trc","PrivateKeySeed")",
+         opening + "the name of \"s\trc\"" + control,
+         {Reason::ControlCharacter, Record::SshKey, "s\trc", Field::Name}},
+        {"MAC zz:zz",
+         R"("MacAddress":"00:11:22:33:44:55")",
+         R"("MacAddress":"zz:zz")",
+         opening + R"(the MAC address of "src")" + notAccepted,
+         {Reason::NotAccepted, Record::WakeOnLanTarget, "src", Field::MacAddress}},
+        {"broadcast address ending in a line feed",
+         R"("BroadcastAddress":"192.168.1.255")",
+         R"("BroadcastAddress":"192.168.1.255\n")",
+         opening + R"(the broadcast address of "src")" + notAccepted,
+         {Reason::NotAccepted, Record::WakeOnLanTarget, "src", Field::BroadcastAddress}},
+        {"broadcast address that is a name",
+         R"("BroadcastAddress":"192.168.1.255")",
+         R"("BroadcastAddress":"lan.example")",
+         opening + R"(the broadcast address of "src")" + notAccepted,
+         {Reason::NotAccepted, Record::WakeOnLanTarget, "src", Field::BroadcastAddress}},
+        {"port 0",
+         R"("Port":9)",
+         R"("Port":0)",
+         opening + R"(the port of "src")" + notAccepted,
+         {Reason::NotAccepted, Record::WakeOnLanTarget, "src", Field::Port}},
+        {"No-IP user with CR LF",
+         R"("Username":"src","Password":"pw")",
+         R"("Username":"src\r\n","Password":"pw")",
+         opening + "the user name of the No-IP account" + control,
+         {Reason::ControlCharacter, Record::NoIpAccount, {}, Field::UserName}},
+        {"No-IP password with NUL",
+         R"("Password":"pw")",
+         R"("Password":"p\u0000w")",
+         opening + "the password of the No-IP account" + control,
+         {Reason::ControlCharacter, Record::NoIpAccount, {}, Field::Password}},
+        {"No-IP host name with LF",
+         R"("Hostname":"src.ddns.net")",
+         R"("Hostname":"src.ddns.net\nX: 1")",
+         opening + "the host name of the No-IP account" + control,
+         {Reason::ControlCharacter, Record::NoIpAccount, {}, Field::HostName}},
+        {"No-IP user with a colon",
+         R"("Username":"src","Password":"pw")",
+         R"("Username":"s:rc","Password":"pw")",
+         opening + "the user name of the No-IP account" + notAccepted,
+         {Reason::NotAccepted, Record::NoIpAccount, {}, Field::UserName}},
+        {"blank No-IP host name",
+         R"("Hostname":"src.ddns.net")",
+         R"("Hostname":"  ")",
+         opening + "the host name of the No-IP account" + notAccepted,
+         {Reason::NotAccepted, Record::NoIpAccount, {}, Field::HostName}},
+        {"version 99",
+         R"("Version":3)",
+         R"("Version":99)",
+         opening + "it is of version 99, which this version of the application cannot read. Nothing was changed.",
+         {Reason::Version, Record::Backup, "99", Field::Version}},
+        {"version 0",
+         R"("Version":3)",
+         R"("Version":0)",
+         opening + "it is of version 0, which this version of the application cannot read. Nothing was changed.",
+         {Reason::Version, Record::Backup, "0", Field::Version}},
+    };
+
+    Device target;
+    Fill(target, QStringLiteral("target"));
+    const auto before = target.Storage->Snapshot();
+    const int writes = target.Storage->TotalSetCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray sealed = Seal(ReplacedOnce(exported, c.from, c.to));
+        const BackupImportResult refused =
+            WaitFor(target.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None()));
+        EXPECT_EQ(refused, BackupImportResult::Fail(c.message, c.problem));
+        EXPECT_EQ(RecordProblemIn(BackupService::ReadPayload(ReplacedOnce(exported, c.from, c.to))), c.problem);
+    }
+    EXPECT_EQ(target.Storage->Snapshot(), before);
+    EXPECT_EQ(target.Storage->TotalSetCount(), writes);
+
+    // What the editors store imports: every version read, the interval's
+    // ends, an address with hyphens, an IPv6 broadcast, a carriage return in
+    // an identity's password (sent inside the protocol's framing).
+    for (const auto& [from, to] : std::initializer_list<std::pair<QByteArray, QByteArray>>{
+             {R"("Version":3)", R"("Version":1)"},
+             {R"("RefreshIntervalSeconds":10)", R"("RefreshIntervalSeconds":5)"},
+             {R"("RefreshIntervalSeconds":10)", R"("RefreshIntervalSeconds":30)"},
+             {R"("MacAddress":"00:11:22:33:44:55")", R"("MacAddress":"00-11-22-33-44-55")"},
+             {R"("BroadcastAddress":"192.168.1.255")", R"("BroadcastAddress":"ff02::1")"},
+             {R"("Username":"root","Password":")", R"("Username":"root","Password":"\r)"},
+         }) {
+        SCOPED_TRACE(to.constData());
+        EXPECT_EQ(WaitFor(target.Backup->ImportAsync(Seal(ReplacedOnce(exported, from, to)), Password,
+                                                     Async::CancellationToken::None())),
+                  BackupImportResult::Ok());
+    }
 }

@@ -30,6 +30,33 @@ bool Visible(Tests::WindowHarness& app, const char* name)
     return item != nullptr && item->isVisible();
 }
 
+// A local file of that content, for the upload.
+QString LocalFile(const QTemporaryDir& folder, const QByteArray& content)
+{
+    const QString file = folder.filePath(QStringLiteral("notes.txt"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    return file;
+}
+
+// The FTP tool page opened from the hub, set for an anonymous login to the
+// server; null (and a failure) when it did not open.
+App::Pages::Files::FtpToolViewModel* OpenFtpPage(Tests::WindowHarness& app, const Tests::VsftpdFixture& server)
+{
+    app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp);
+    auto* page = qobject_cast<App::Pages::Files::FtpToolViewModel*>(app.Navigator().ShownPage());
+    EXPECT_NE(page, nullptr);
+    if (page == nullptr || !Tests::Eventually([&] { return Visible(app, "hostEntry"); })) {
+        ADD_FAILURE() << "the FTP page did not show";
+        return nullptr;
+    }
+    page->setHost(QStringLiteral("127.0.0.1"));
+    page->setPort(QString::number(server.Port()));
+    page->setAnonymous(true);
+    return page;
+}
+
 } // namespace
 
 TEST(FileToolWindowTest, SftpPageAndPreview)
@@ -214,22 +241,12 @@ TEST(FileToolWindowTest, FtpUploadIsListedInTheBrowsedFolder)
     auto server = Tests::VsftpdFixture::Start();
     ASSERT_TRUE(server);
     QTemporaryDir local;
-    const QString file = local.filePath(QStringLiteral("notes.txt"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("uploaded from the window\n");
-    }
+    const QString file = LocalFile(local, "uploaded from the window\n");
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
-    app.shell->Routes().OpenTool(App::Pages::ToolPage::Ftp);
-    auto* page = qobject_cast<App::Pages::Files::FtpToolViewModel*>(app.Navigator().ShownPage());
+    auto* page = OpenFtpPage(app, *server);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(Tests::Eventually([&] { return Visible(app, "hostEntry"); }));
-    page->setHost(QStringLiteral("127.0.0.1"));
-    page->setPort(QString::number(server->Port()));
     page->setSecurity(1);
-    page->setAnonymous(true);
     page->setRemotePath(QStringLiteral("/upload/"));
     auto& dialogs = *app.shell->Dialogs();
     ASSERT_TRUE(Tests::PressWhenReady(app, "browseButton"));
@@ -261,4 +278,67 @@ TEST(FileToolWindowTest, FtpUploadIsListedInTheBrowsedFolder)
     QFile arrived(server->Root() + QStringLiteral("/upload/notes.txt"));
     ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
     EXPECT_EQ(arrived.readAll(), QByteArray("uploaded from the window\n"));
+}
+
+// Uploading over a file that is there: while "Replace the file?" waits,
+// nothing is being sent, so the page shows no "Uploading", no progress and
+// no Cancel; answered by keyboard (Escape declines, Tab to Replace and Enter
+// replaces), the progress shows only once the file is being sent.
+TEST(FileToolWindowTest, TheUploadShowsItsProgressOnlyOnceTheReplaceQuestionIsAnswered)
+{
+    TOLLGARD_REQUIRE_PEER(Tests::VsftpdFixture);
+    auto server = Tests::VsftpdFixture::Start();
+    ASSERT_TRUE(server);
+    server->WriteFile(QStringLiteral("upload/notes.txt"), "the old notes\n");
+    QTemporaryDir local;
+    const QString file = LocalFile(local, "the new notes\n");
+    Tests::WindowHarness app;
+    ASSERT_TRUE(app.Open());
+    auto* page = OpenFtpPage(app, *server);
+    ASSERT_NE(page, nullptr);
+    page->pickFile(QUrl::fromLocalFile(file));
+    page->setRemotePath(QStringLiteral("/upload/notes.txt"));
+    auto& dialogs = *app.shell->Dialogs();
+    const auto arrived = [&] {
+        QFile stored(server->Root() + QStringLiteral("/upload/notes.txt"));
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    };
+    // Whether the page shows a transfer under way.
+    const auto showsProgress = [&] {
+        return Visible(app, "transferProgressBar") || Visible(app, "cancelTransferButton") ||
+               page->StatusText() == App::Localization::Text("files.uploading");
+    };
+
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "declined");
+        ASSERT_TRUE(Tests::PressWhenReady(app, "startButton"));
+        ASSERT_TRUE(Tests::WaitForDialogKeys(app));
+        EXPECT_EQ(dialogs.Message(),
+                  App::Localization::Text("files.replaceQuestion", {"/upload/notes.txt", "notes.txt"}));
+        Tests::Settle();
+        EXPECT_FALSE(showsProgress());
+        EXPECT_FALSE(app.Item("startButton")->property("busy").toBool());
+        auto* question = app.window->activeFocusItem();
+        EXPECT_EQ(question->objectName(), QStringLiteral("dialogCancelButton"));
+        if (replace) {
+            ASSERT_TRUE(Tests::KeyTo(app, question, Qt::Key_Tab));
+            ASSERT_TRUE(Tests::WaitUntil(
+                [&] { return app.window->activeFocusItem()->objectName() == QLatin1String("dialogAcceptButton"); },
+                "Tab to reach Replace"));
+            ASSERT_TRUE(Tests::KeyTo(app, app.window->activeFocusItem(), Qt::Key_Return));
+            ASSERT_TRUE(Tests::WaitUntil([&] { return !page->IsTransferring(); }, "the upload to end"));
+            EXPECT_EQ(page->StatusText(),
+                      App::Localization::Text("files.uploadDone", {"notes.txt", "/upload/notes.txt"}));
+            EXPECT_EQ(arrived(), QByteArray("the new notes\n"));
+        } else {
+            ASSERT_TRUE(Tests::KeyTo(app, question, Qt::Key_Escape));
+            ASSERT_TRUE(Tests::WaitUntil([&] { return !page->IsTransferring(); }, "the declined upload to end"));
+            EXPECT_EQ(page->StatusText(), App::Localization::Text("files.uploadDeclined",
+                                                                  {App::Localization::Text("files.remoteUnchanged",
+                                                                                           {"/upload/notes.txt"})}));
+            EXPECT_EQ(arrived(), QByteArray("the old notes\n"));
+        }
+        EXPECT_FALSE(dialogs.IsPending());
+        EXPECT_FALSE(showsProgress());
+    }
 }

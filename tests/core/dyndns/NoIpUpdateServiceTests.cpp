@@ -173,6 +173,63 @@ TEST(NoIpUpdateServiceTest, MissingInterfaceFailsWithoutTraffic)
     EXPECT_TRUE(provider.Requests().isEmpty());
 }
 
+// A stored account with a line break, a tab or a NUL in any field (from
+// before such values were refused where they come in) sends nothing: the
+// host name would end its query value early, a NUL would cut the password
+// short at the provider. The sentence names the field.
+TEST(NoIpUpdateServiceTest, AControlCharacterInTheAccountSendsNothing)
+{
+    FakeProvider provider;
+    NoIpUpdateService service = provider.Service();
+    const QString nul(QChar(u'\0'));
+    const QString ending = QStringLiteral(
+        " of the No-IP account contains a control character (a line break, a tab or the like), so nothing was sent. "
+        "Remove it on the No-IP page.");
+    const struct {
+        const char* name;
+        NoIpCredentials account;
+        QString message;
+        const char* key;
+    } cases[] = {
+        {"user with CR LF",
+         {kAccount.Username + "\r\n", kAccount.Password, kAccount.Hostname, true},
+         "The user name" + ending,
+         "noIp.controlCharacter.userName"},
+        {"user with NUL",
+         {nul + kAccount.Username, kAccount.Password, kAccount.Hostname, true},
+         "The user name" + ending,
+         "noIp.controlCharacter.userName"},
+        {"password with LF",
+         {kAccount.Username, "pa\nss", kAccount.Hostname, true},
+         "The password" + ending,
+         "noIp.controlCharacter.password"},
+        {"password with NUL",
+         {kAccount.Username, "pa" + nul + "ss", kAccount.Hostname, true},
+         "The password" + ending,
+         "noIp.controlCharacter.password"},
+        {"host name with CR",
+         {kAccount.Username, kAccount.Password, kAccount.Hostname + "\r", true},
+         "The host name" + ending,
+         "noIp.controlCharacter.hostName"},
+        {"host name with NUL",
+         {kAccount.Username, kAccount.Password, "home" + nul + ".ddns.net", true},
+         "The host name" + ending,
+         "noIp.controlCharacter.hostName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto way : {PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi}) {
+            const NoIpUpdateResult refused =
+                Async::WaitFor(service.UpdateAsync(c.account, way, Async::CancellationToken::None()));
+            NoIpUpdateResult expected =
+                NoIpUpdateResult::Fail(c.message, NoIpReply::NoReply, FailureKind::InvalidInput);
+            expected.Statement = UserText{QString::fromLatin1(c.key), {}};
+            EXPECT_EQ(refused, expected);
+        }
+    }
+    EXPECT_TRUE(provider.Requests().isEmpty());
+}
+
 // Both ways out: Qt's client (system routing) and libcurl (bound).
 class NoIpUpdateTimeOutTest : public ::testing::TestWithParam<PreferredNetworkInterface> {};
 

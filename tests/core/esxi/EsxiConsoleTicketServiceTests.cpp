@@ -300,6 +300,43 @@ TEST_F(EsxiTicketTest, AnEndpointWithoutAnIdentityTouchesNothing)
     EXPECT_EQ(server.ConnectionsAccepted(), 0);
 }
 
+// A stored user name or password with a character an XML body cannot carry
+// as it is (a NUL would be dropped and another password tried) refuses the
+// console before a byte is sent, naming the field and the identity.
+TEST_F(EsxiTicketTest, AControlCharacterInTheLoginSendsNothing)
+{
+    const QString nul(QChar(u'\0'));
+    const struct {
+        const char* name;
+        QString user;
+        QString password;
+        const char* field;
+    } cases[] = {
+        {"user with CR LF", QStringLiteral("root\r\nX"), Password, "userName"},
+        {"user with LF", QStringLiteral("ro\not"), Password, "userName"},
+        {"user with NUL", QStringLiteral("root") + nul, Password, "userName"},
+        {"password with NUL", QStringLiteral("root"), Password + nul + QStringLiteral("tail"), "password"},
+        {"password with CR", QStringLiteral("root"), Password + QStringLiteral("\r"), "password"},
+        {"password with LF", QStringLiteral("root"), QStringLiteral("\n") + Password, "password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid id = QUuid::createUuid();
+        stores.AddIdentity({id, QStringLiteral("esx login"), c.user, c.password});
+        endpoint.Auth.CredentialId = id;
+        const EsxiWebMksTicketResult refused = Acquire(QStringLiteral("web01"));
+        EXPECT_FALSE(refused.Success);
+        EXPECT_EQ(refused.Kind, FailureKind::InvalidInput);
+        EXPECT_EQ(refused.Statement, (UserText{QStringLiteral("endpoint.controlCharacter.") + QLatin1String(c.field),
+                                               {QStringLiteral("esx login")}}));
+    }
+    endpoint.Auth.CredentialId = credentialId;
+    endpoint.Url = QStringLiteral("127.0.0.1\n:2222");
+    EXPECT_EQ(Acquire(QStringLiteral("web01")).Statement,
+              UserText::Of("endpoint.controlCharacter.address", {QStringLiteral("esx01")}));
+    EXPECT_EQ(server.ConnectionsAccepted(), 0);
+}
+
 TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
 {
     Async::CancellationTokenSource source;

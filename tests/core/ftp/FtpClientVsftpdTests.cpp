@@ -3,13 +3,16 @@
 #include "core/async/WaitFor.h"
 #include "core/ftp/FtpClientService.h"
 
+#include "tests/support/CutUpload.h"
 #include "tests/support/FtpServers.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPki.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -145,6 +148,76 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     EXPECT_TRUE(sink.readAll() == content);
 }
 
+// The child of the test below: an upload of a file of the size given, held
+// for good once a third is sent, until the parent kills this process.
+TEST(FtpCutUpload, DISABLED_UploadUntilKilled)
+{
+    FtpClientService service;
+    QByteArray content = CutUpload::Content();
+    QBuffer source(&content);
+    source.open(QIODevice::ReadOnly);
+    const FtpTransferResult ended = Async::WaitFor(service.UploadFromAsync(
+        Host, CutUpload::Setting(QStringLiteral("PORT")).toInt(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
+        QString(), CutUpload::Setting(QStringLiteral("PATH")), UploadPlan{true, false}, source,
+        CutUpload::HoldingProgress(), Async::CancellationToken::None()));
+    ADD_FAILURE() << "the upload ended: " << ended.ErrorMessage.value_or(QString()).toStdString();
+}
+
+// An upload cut off by a killed application leaves its temporary file and
+// the old file as it was. The next upload into the folder, and the next
+// listing of it (vsftpd lists hidden files only when asked), remove such a
+// file once it is older than a day; another device's upload that is still
+// being written, and another application's temporary file, stay.
+TEST_F(FtpClientVsftpdTests, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
+{
+    const QString folder = m_server->Root() + QStringLiteral("/upload");
+    m_server->WriteFile(QStringLiteral("upload/target.bin"), "old content");
+    const QString leftover = CutUpload::KillMidway(QStringLiteral("FtpCutUpload.DISABLED_UploadUntilKilled"),
+                                                   {{QStringLiteral("PORT"), QString::number(m_server->Port())},
+                                                    {QStringLiteral("PATH"), QStringLiteral("/upload/target.bin")},
+                                                    {QStringLiteral("SIZE"), QString::number(24 * 1024 * 1024)}},
+                                                   folder);
+    ASSERT_FALSE(leftover.isEmpty());
+    const QString name = QFileInfo(leftover).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral(".target.bin.tollgard-"))) << name.toStdString();
+    const auto read = [&folder](const QString& file) {
+        QFile stored(folder + QLatin1Char('/') + file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(QStringLiteral("target.bin")), QByteArray("old content"));
+
+    const QString running = QStringLiteral(".other.bin.tollgard-0badc0de.part");
+    const QString foreign = QStringLiteral(".target.bin.1f2e3d4c.part");
+    m_server->WriteFile(QStringLiteral("upload/") + running, "partial");
+    m_server->WriteFile(QStringLiteral("upload/") + foreign, "partial");
+    ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + foreign, 48));
+    const auto names = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const auto upload = [this](const QByteArray& data) {
+        return Async::WaitFor(m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                    Anonymous, QString(), QStringLiteral("/upload/target.bin"), data,
+                                                    {}, Async::CancellationToken::None()));
+    };
+
+    // Within the day, the leftover is taken for an upload still running.
+    ASSERT_TRUE(upload("new content").Success);
+    EXPECT_TRUE(names().contains(name));
+
+    ASSERT_TRUE(CutUpload::Age(leftover, 25));
+    const FtpTransferResult next = upload("newer content");
+    EXPECT_TRUE(next.Success) << next.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(read(QStringLiteral("target.bin")), QByteArray("newer content"));
+    EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
+
+    // A listing removes one too.
+    const QString listedAway = QStringLiteral(".notes.txt.tollgard-12345678.part");
+    m_server->WriteFile(QStringLiteral("upload/") + listedAway, "cut");
+    ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + listedAway, 25));
+    const FtpListResult listing = List(QStringLiteral("/upload"), std::nullopt, FtpSecurityMode::Plain);
+    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listing.Entries, (QList<FtpDirectoryEntry>{{QStringLiteral("target.bin"), false, 13}}));
+    EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
+}
+
 TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
 {
     struct Case {
@@ -227,6 +300,43 @@ TEST_F(FtpClientVsftpdTests, LineBreaksInPathUserOrPasswordAreRefusedBeforeAnyth
     EXPECT_FALSE(password.Success);
     EXPECT_EQ(m_server->Commands(), QStringList());
     EXPECT_TRUE(QFile::exists(m_server->Root() + QStringLiteral("/upload/keep.txt")));
+}
+
+// A drop box takes new files and refuses rename and delete: the temporary
+// file arrives whole and can be neither put in place nor removed, which the
+// result says (the complete copy, by its name); written in place, the file
+// arrives.
+TEST(FtpClientVsftpdDropBoxTests, ACompleteCopyThatCannotBePutInPlaceOrRemovedIsNamed)
+{
+    TOLLGARD_REQUIRE_PEER(VsftpdFixture);
+    const auto server = VsftpdFixture::Start({.DropBox = true});
+    ASSERT_TRUE(server);
+    FtpClientService service;
+    const QByteArray content = RandomBytes(300'000);
+    const auto upload = [&](UploadPlan plan) {
+        QBuffer source;
+        source.setData(content);
+        source.open(QIODevice::ReadOnly);
+        return Async::WaitFor(service.UploadFromAsync(Host, server->Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                      Anonymous, QString(), QStringLiteral("/upload/report.pdf"), plan,
+                                                      source, {}, Async::CancellationToken::None()));
+    };
+    const FtpTransferResult refused = upload(UploadPlan{});
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.Upload.Refusal, UploadRefusal::RenameRefused);
+    EXPECT_EQ(refused.Upload.Remains, UploadRemains::CompleteCopyLeft);
+    EXPECT_TRUE(RemoteUpload::IsTemporaryName(RemoteUpload::FileName(refused.Upload.Leftover)))
+        << refused.Upload.Leftover.toStdString();
+    EXPECT_EQ(RemoteUpload::FolderOf(refused.Upload.Leftover), QStringLiteral("/upload/"));
+    QFile copy(server->Root() + refused.Upload.Leftover);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == content);
+
+    const FtpTransferResult inPlace = upload(UploadPlan{false, true});
+    EXPECT_TRUE(inPlace.Success) << inPlace.ErrorMessage.value_or(QString()).toStdString();
+    QFile stored(server->Root() + QStringLiteral("/upload/report.pdf"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll() == content);
 }
 
 // Into a local file: a failed download keeps the old file as it was, a

@@ -267,6 +267,49 @@ TEST_F(ProxmoxApiClientTest, ATokenWithALineBreakSendsNothing)
     EXPECT_TRUE(Server->Requests().isEmpty());
 }
 
+// The password login's form takes the stored identity as it is: a line
+// break in the user name would reach the form, a NUL would cut the password
+// short on the host. Nothing is sent, and the message names the field.
+TEST_F(ProxmoxApiClientTest, AControlCharacterInTheLoginSendsNothing)
+{
+    Start(Kind::Pve);
+    const EndpointConfig endpoint = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
+    const Credentials::IdentityCredential stored = Stores.Identities().last();
+    const QString nul(QChar(u'\0'));
+    const struct {
+        const char* name;
+        QString user;
+        QString password;
+        QString message;
+    } cases[] = {
+        {"user with CR", QStringLiteral("root@pam\r"), stored.Password,
+         QStringLiteral("The user name of \"%1\" contains a control character (a line break, a tab or the like), so "
+                        "nothing was sent. Remove it in the editor.")},
+        {"user with LF", QStringLiteral("root\n@pam"), stored.Password,
+         QStringLiteral("The user name of \"%1\" contains a control character (a line break, a tab or the like), so "
+                        "nothing was sent. Remove it in the editor.")},
+        {"user with NUL", QStringLiteral("root@pam") + nul, stored.Password,
+         QStringLiteral("The user name of \"%1\" contains a control character (a line break, a tab or the like), so "
+                        "nothing was sent. Remove it in the editor.")},
+        {"password with NUL", stored.Username, QStringLiteral("sec") + nul + QStringLiteral("ret"),
+         QStringLiteral("The password of \"%1\" contains a control character (a NUL or the like) that cannot be sent "
+                        "as it is stored, so nothing was sent. Enter it again in the editor.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Credentials::IdentityCredential identity = stored;
+        identity.Username = c.user;
+        identity.Password = c.password;
+        Stores.UpdateIdentity(identity);
+        const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
+        EXPECT_EQ(result.State, ConnectivityState::Unreachable);
+        EXPECT_EQ(result.Kind, Tollgard::Core::FailureKind::InvalidInput);
+        EXPECT_EQ(result.ErrorMessage, c.message.arg(stored.Name));
+    }
+    EXPECT_EQ(Server->HandshakesCompleted(), 0);
+    EXPECT_TRUE(Server->Requests().isEmpty());
+}
+
 // The pin is checked when the handshake completes: no request byte, no cookie,
 // no password reaches a server whose certificate differs, even one that
 // chains to an authority the process trusts.

@@ -3,6 +3,7 @@
 #include "core/common/PinMismatchMessage.h"
 #include "core/sftp/SftpService.h"
 
+#include "tests/support/CutUpload.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RunProcess.h"
@@ -454,6 +455,105 @@ TEST_F(SftpServiceTests, UploadsNeverDestroyTheFileTheyReplace)
         }
     }
     EXPECT_EQ(OpenConnections(), 0);
+}
+
+// The child of the test below: an upload of a file of the size given, held
+// for good once a third is sent, until the parent kills this process.
+TEST(SftpCutUpload, DISABLED_UploadUntilKilled)
+{
+    TestStores stores;
+    const QUuid identity = QUuid::createUuid();
+    stores.AddIdentity({identity, QStringLiteral("test account"), CutUpload::Setting(QStringLiteral("USER")),
+                        QString::fromLatin1(SshdFixture::Password)});
+    SftpService service(stores.Credentials);
+    const SftpTarget target{QStringLiteral("127.0.0.1"),
+                            CutUpload::Setting(QStringLiteral("PORT")).toInt(),
+                            QString(),
+                            Endpoints::AuthMethod::Identity,
+                            identity,
+                            CutUpload::Setting(QStringLiteral("PIN"))};
+    QByteArray content = CutUpload::Content();
+    QBuffer source(&content);
+    source.open(QIODevice::ReadOnly);
+    const SftpUploadResult ended =
+        Async::WaitFor(service.UploadAsync(target, source, CutUpload::Setting(QStringLiteral("PATH")), Replace,
+                                           CutUpload::HoldingProgress(), Async::CancellationToken::None()));
+    ADD_FAILURE() << "the upload ended: " << ended.ErrorMessage.value_or(QString()).toStdString();
+}
+
+// An upload cut off by a killed application leaves its temporary file and
+// the old file as it was. The next upload into the folder, and the next
+// listing of it, remove such a file once it is older than a day; another
+// device's upload that is still being written, and another application's
+// temporary file, stay.
+TEST_F(SftpServiceTests, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
+{
+    const QString remote = m_folder + QStringLiteral("/target.bin");
+    const QByteArray old = RandomBytes(1000);
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QString leftover = CutUpload::KillMidway(QStringLiteral("SftpCutUpload.DISABLED_UploadUntilKilled"),
+                                                   {{QStringLiteral("USER"), m_sshd->UserName()},
+                                                    {QStringLiteral("PORT"), QString::number(m_sshd->Port())},
+                                                    {QStringLiteral("PIN"), m_sshd->HostKeyFingerprint()},
+                                                    {QStringLiteral("PATH"), remote},
+                                                    {QStringLiteral("SIZE"), QString::number(24 * 1024 * 1024)}},
+                                                   m_folder);
+    ASSERT_FALSE(leftover.isEmpty());
+    const QString name = QFileInfo(leftover).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral(".target.bin.tollgard-")) && name.endsWith(QStringLiteral(".part")))
+        << name.toStdString();
+    EXPECT_TRUE(ReadFile(remote) == old);
+
+    // A fresh one is another device's upload in progress; an old one without
+    // the mark is another application's.
+    const QString running = QStringLiteral(".other.bin.tollgard-0badc0de.part");
+    const QString foreign = QStringLiteral(".target.bin.1f2e3d4c.part");
+    for (const QString& other : {running, foreign}) {
+        QFile file(m_folder + QLatin1Char('/') + other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial");
+    }
+    ASSERT_TRUE(CutUpload::Age(m_folder + QLatin1Char('/') + foreign, 48));
+
+    // Within the day, the leftover is taken for an upload still running.
+    QBuffer source;
+    source.setData("new content");
+    source.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(
+        Async::WaitFor(m_service.UploadAsync(Target(), source, remote, Replace, {}, Async::CancellationToken::None()))
+            .Success);
+    EXPECT_TRUE(FolderNames().contains(name));
+
+    ASSERT_TRUE(CutUpload::Age(leftover, 25));
+    source.seek(0);
+    const SftpUploadResult next =
+        Async::WaitFor(m_service.UploadAsync(Target(), source, remote, Replace, {}, Async::CancellationToken::None()));
+    EXPECT_TRUE(next.Success) << next.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(ReadFile(remote), QByteArray("new content"));
+    EXPECT_EQ(FolderNames(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
+
+    // A listing removes one too, and does not show it.
+    const QString listedAway = QStringLiteral(".notes.txt.tollgard-12345678.part");
+    {
+        QFile file(m_folder + QLatin1Char('/') + listedAway);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("cut");
+    }
+    ASSERT_TRUE(CutUpload::Age(m_folder + QLatin1Char('/') + listedAway, 25));
+    const SftpListResult listing =
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None()));
+    ASSERT_TRUE(listing.Success);
+    QStringList listed;
+    for (const SftpDirectoryEntry& entry : *listing.Entries) {
+        listed.append(entry.Name);
+    }
+    EXPECT_FALSE(listed.contains(listedAway));
+    EXPECT_TRUE(listed.contains(running));
+    EXPECT_EQ(FolderNames(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
 }
 
 // Nothing is sent over a file the plan does not replace; a folder that

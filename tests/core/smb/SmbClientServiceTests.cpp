@@ -2,6 +2,7 @@
 #include "core/async/WaitFor.h"
 #include "core/crypto/Random.h"
 #include "core/smb/SmbClientService.h"
+#include "tests/support/CutUpload.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/LogCapture.h"
@@ -18,6 +19,7 @@
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Smb;
+using Tollgard::Tests::CutUpload;
 using Tollgard::Tests::SambaFixture;
 
 namespace {
@@ -216,6 +218,117 @@ TEST_F(SmbAgainstSamba, LogsSignInsAndRefusalsButNoPassword)
     for (const QString& secret : {Password, wrong}) {
         EXPECT_FALSE(text.contains(secret)) << "logged: " << secret.toStdString();
     }
+}
+
+// A line break, a tab or a NUL in the server, the share or the path would
+// go out as part of a name and come back as a bare status (or name another
+// file): nothing is sent, and the sentence names the field.
+TEST_F(SmbAgainstSamba, AControlCharacterInTheShareOrThePathSendsNothing)
+{
+    Tollgard::Tests::LogCapture log;
+    const QString nul(QChar(u'\0'));
+    const struct {
+        const char* name;
+        QString host;
+        QString share;
+        QString path;
+        const char* key;
+    } cases[] = {
+        {"share with CR LF", Host, Share + "\r\n", "notes.txt", "input.controlCharacter.share"},
+        {"share with NUL", Host, Share + nul + "x", "notes.txt", "input.controlCharacter.share"},
+        {"path with LF", Host, Share, "a\nb.txt", "input.controlCharacter.path"},
+        {"path with CR", Host, Share, "dir/a\r.txt", "input.controlCharacter.path"},
+        {"path with NUL", Host, Share, "a.txt" + nul + ".exe", "input.controlCharacter.path"},
+        {"server with LF", Host + "\n", Share, "notes.txt", "input.controlCharacter.address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmbConnection connection{c.host, m_samba->Port(), c.share, User, Password, QString()};
+        const std::optional<UserText> expected = UserText{QString::fromLatin1(c.key), {}};
+        const SmbListResult listed =
+            Async::WaitFor(m_service.ListDirectoryAsync(connection, c.path, Async::CancellationToken::None()));
+        EXPECT_EQ(listed.Kind, FailureKind::InvalidInput);
+        EXPECT_EQ(listed.Statement, expected);
+        const SmbTransferResult uploaded =
+            Async::WaitFor(m_service.UploadAsync(connection, c.path, "new", {}, Async::CancellationToken::None()));
+        EXPECT_FALSE(uploaded.Success);
+        EXPECT_EQ(uploaded.Statement, expected);
+        const SmbTransferResult inPlace = Async::WaitFor(
+            m_service.UploadFromAsync(connection, c.path, UploadPlan{true, true}, SmbSource::FromBytes("new"), {},
+                                      Async::CancellationToken::None()));
+        EXPECT_EQ(inPlace.Statement, expected);
+        const SmbTransferResult downloaded =
+            Async::WaitFor(m_service.DownloadAsync(connection, c.path, {}, Async::CancellationToken::None()));
+        EXPECT_EQ(downloaded.Statement, expected);
+    }
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("Connecting to"))) << log.Text().toStdString();
+    EXPECT_EQ(QDir(m_samba->ShareDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+// The child of the test below: an upload of a file of the size given, held
+// for good once a third is sent, until the parent kills this process.
+TEST(SmbCutUpload, DISABLED_UploadUntilKilled)
+{
+    SmbClientService service{std::chrono::seconds(30)};
+    const SmbConnection connection{Host,     CutUpload::Setting(QStringLiteral("PORT")).toInt(), Share, User, Password,
+                                   QString()};
+    const SmbTransferResult ended = Async::WaitFor(service.UploadFromAsync(
+        connection, CutUpload::Setting(QStringLiteral("PATH")), UploadPlan{true, false},
+        SmbSource::FromBytes(CutUpload::Content()), CutUpload::HoldingProgress(), Async::CancellationToken::None()));
+    ADD_FAILURE() << "the upload ended: " << ended.ErrorMessage.value_or(QString()).toStdString();
+}
+
+// An upload cut off by a killed application leaves its temporary file and
+// the old file as it was. The next upload into the folder, and the next
+// listing of it, remove such a file once it is older than a day; another
+// device's upload that is still being written, and another application's
+// temporary file, stay.
+TEST_F(SmbAgainstSamba, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
+{
+    const QString folder = m_samba->ServedShareDirectory() + QStringLiteral("/drop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + QStringLiteral("/target.bin"), "old content");
+    const QString leftover = CutUpload::KillMidway(QStringLiteral("SmbCutUpload.DISABLED_UploadUntilKilled"),
+                                                   {{QStringLiteral("PORT"), QString::number(m_samba->Port())},
+                                                    {QStringLiteral("PATH"), QStringLiteral("drop/target.bin")},
+                                                    {QStringLiteral("SIZE"), QString::number(24 * 1024 * 1024)}},
+                                                   folder);
+    ASSERT_FALSE(leftover.isEmpty());
+    const QString name = QFileInfo(leftover).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral(".target.bin.tollgard-"))) << name.toStdString();
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("/target.bin")), QByteArray("old content"));
+
+    const QString running = QStringLiteral(".other.bin.tollgard-0badc0de.part");
+    const QString foreign = QStringLiteral(".target.bin.1f2e3d4c.part");
+    WriteFile(folder + QLatin1Char('/') + running, "partial");
+    WriteFile(folder + QLatin1Char('/') + foreign, "partial");
+    ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + foreign, 48));
+    const auto names = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+
+    // Within the day, the leftover is taken for an upload still running.
+    ASSERT_TRUE(Upload(QStringLiteral("drop/target.bin"), "new content").Success);
+    EXPECT_TRUE(names().contains(name));
+
+    ASSERT_TRUE(CutUpload::Age(leftover, 25));
+    const SmbTransferResult next = Upload(QStringLiteral("drop/target.bin"), "newer content");
+    EXPECT_TRUE(next.Success) << next.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("/target.bin")), QByteArray("newer content"));
+    EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
+
+    // A listing removes one too, and does not show it.
+    const QString listedAway = QStringLiteral(".notes.txt.tollgard-12345678.part");
+    WriteFile(folder + QLatin1Char('/') + listedAway, "cut");
+    ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + listedAway, 25));
+    const SmbListResult listing = List(QStringLiteral("drop"));
+    ASSERT_TRUE(listing.Success);
+    QStringList listed;
+    for (const SmbDirectoryEntry& entry : *listing.Entries) {
+        listed.append(entry.Name);
+    }
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{running, foreign, QStringLiteral("target.bin")}));
+    EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
 }
 
 // An upload goes under a temporary name and is renamed over the target only
