@@ -585,27 +585,28 @@ bool CloudMerge::IsWellFormed(const CloudSyncState& state)
         if (slot.isNull() || IdText(slot) != version.Slot) {
             return false;
         }
+        const auto idOf = [&version]<typename Record>(Json::Tag<Record>) -> std::optional<QUuid> {
+            const auto parsed = Parse<Record>(version.Content);
+            if (!parsed) {
+                return std::nullopt;
+            }
+            if constexpr (std::is_same_v<Record, EndpointContent>) {
+                return parsed->Endpoint.Id;
+            } else {
+                return parsed->Id;
+            }
+        };
         std::optional<QUuid> id;
         if (version.Kind == EndpointKind) {
-            if (const auto parsed = Parse<EndpointContent>(version.Content)) {
-                id = parsed->Endpoint.Id;
-            }
+            id = idOf(Json::Tag<EndpointContent>{});
         } else if (version.Kind == IdentityKind) {
-            if (const auto parsed = Parse<Credentials::IdentityCredential>(version.Content)) {
-                id = parsed->Id;
-            }
+            id = idOf(Json::Tag<Credentials::IdentityCredential>{});
         } else if (version.Kind == SshKeyKind) {
-            if (const auto parsed = Parse<Credentials::SshKeyCredential>(version.Content)) {
-                id = parsed->Id;
-            }
+            id = idOf(Json::Tag<Credentials::SshKeyCredential>{});
         } else if (version.Kind == ApiKeyKind) {
-            if (const auto parsed = Parse<Credentials::ApiKeyCredential>(version.Content)) {
-                id = parsed->Id;
-            }
+            id = idOf(Json::Tag<Credentials::ApiKeyCredential>{});
         } else if (version.Kind == WakeOnLanKind) {
-            if (const auto parsed = Parse<Network::WakeOnLanTarget>(version.Content)) {
-                id = parsed->Id;
-            }
+            id = idOf(Json::Tag<Network::WakeOnLanTarget>{});
         }
         if (id != slot) {
             return false;

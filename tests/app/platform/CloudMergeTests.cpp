@@ -1,11 +1,8 @@
 // Two devices, two stores, one shared folder, through the real services: no
 // ordering of their edits, pushes and pulls loses a record, and each step's
 // report says what happened.
-#include "app/platform/UbiquitousValueStore.h"
-#include "core/async/WaitFor.h"
+#include "tests/app/platform/CloudPeers.h"
 #include "core/export/CloudMerge.h"
-#include "core/export/ExportTexts.h"
-#include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCryptographicHash>
@@ -23,43 +20,11 @@ using Tollgard::Tests::Device;
 
 namespace {
 
-struct Peer : Device {
-    Peer(const QString& folder)
-    {
-        Stores.CloudStore->SetFolder(folder);
-        WaitFor(Sync().SetPassphraseAsync(QStringLiteral("the user's passphrase")));
-    }
-    CloudBackupSyncService& Sync() { return *Stores.CloudSync; }
-    QStringList Names()
-    {
-        QStringList names;
-        for (const auto& e : WaitFor(Endpoints->GetAllAsync())) {
-            names << e.DisplayName;
-        }
-        names.sort();
-        return names;
-    }
-    EndpointConfig Named(const QString& name)
-    {
-        for (const auto& e : WaitFor(Endpoints->GetAllAsync())) {
-            if (e.DisplayName == name) {
-                return e;
-            }
-        }
-        ADD_FAILURE() << "no endpoint " << name.toStdString();
-        return {};
-    }
-    void Add(const QString& name)
-    {
-        WaitFor(Endpoints->AddAsync(EndpointConfig::Create(EndpointType::Ssh, name, name, EndpointAuth::None())));
-    }
-    void Rename(const QString& from, const QString& to)
-    {
-        EndpointConfig endpoint = Named(from);
-        endpoint.DisplayName = to;
-        WaitFor(Endpoints->UpdateAsync(endpoint));
-    }
-    void Delete(const QString& name) { WaitFor(Endpoints->DeleteAsync(Named(name).Id)); }
+// A device on the real seal, with the No-IP account and the credentials in
+// what it shows.
+struct Peer : Tollgard::Tests::Cloud::Peer {
+    explicit Peer(const QString& folder) : Tollgard::Tests::Cloud::Peer(folder, false) {}
+
     // Changes the No-IP account as its page does: the whole account is saved.
     void SetNoIp(const std::function<void(DynDns::NoIpCredentials&)>& change)
     {
@@ -80,8 +45,6 @@ struct Peer : Device {
         }
         return state;
     }
-    bool Push() { return WaitFor(Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())); }
-    bool Pull() { return WaitFor(Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())); }
 };
 
 class CloudMergeTest : public ::testing::Test {
@@ -274,12 +237,13 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
 TEST_F(CloudMergeTest, PinsTravelWithTheirEndpoint)
 {
     m_b.Add(QStringLiteral("b3"));
-    WaitFor(m_b.HostKeys->SaveFingerprintAsync(m_b.Named(QStringLiteral("b3")).Id, QStringLiteral("PIN-B3")));
+    WaitFor(m_b.HostKeys->SaveFingerprintAsync(m_b.Named(QStringLiteral("b3"))->Id, QStringLiteral("PIN-B3")));
     m_a.Add(QStringLiteral("a3"));
     ASSERT_TRUE(m_a.Push());
     ASSERT_TRUE(m_b.Push());
     ASSERT_TRUE(m_a.Pull());
-    EXPECT_EQ(WaitFor(m_a.HostKeys->GetFingerprintAsync(m_a.Named(QStringLiteral("b3")).Id)), QStringLiteral("PIN-B3"));
+    EXPECT_EQ(WaitFor(m_a.HostKeys->GetFingerprintAsync(m_a.Named(QStringLiteral("b3"))->Id)),
+              QStringLiteral("PIN-B3"));
 }
 
 // Joining a cloud copy that this device never applied, in the three ways.
