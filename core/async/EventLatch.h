@@ -44,7 +44,7 @@ public:
         m_code = code;
         if (m_waiter) {
             QMetaObject::invokeMethod(
-                Resumer(),
+                m_resumer,
                 [handle = std::exchange(m_waiter, {}), alive = m_alive] {
                     if (*alive) {
                         handle.resume();
@@ -77,7 +77,8 @@ private:
 
     // The thread's object that resumes waiters: it lives as long as the
     // thread, so no latch is destroyed inside an event of the object that
-    // delivers it.
+    // delivers it. The latch's thread's, as its context is: the waiter
+    // resumes there, whichever thread fired.
     static QObject* Resumer()
     {
         thread_local const std::unique_ptr<QObject> resumer = std::make_unique<QObject>();
@@ -85,6 +86,7 @@ private:
     }
 
     QObject m_context;
+    QObject* m_resumer = Resumer();
     std::optional<int> m_code;
     std::coroutine_handle<> m_waiter;
     // Read by a resume still pending: whether its latch, and so its waiter, is there.

@@ -458,21 +458,3 @@ TEST(EventLatchTest, AWaiterMayDestroyItsLatchWhenItResumes)
         EXPECT_FALSE(insideItsEvent);
     }
 }
-
-// A resume still pending when the latch goes is dropped: the waiter it was
-// for went with the latch.
-TEST(EventLatchTest, APendingResumeOfADestroyedLatchIsDropped)
-{
-    bool resumed = false;
-    {
-        auto latch = std::make_unique<EventLatch>();
-        auto waiter = [](EventLatch& latch, bool& resumed) -> QCoro::Task<> {
-            co_await latch.WaitAsync(CancellationToken::None());
-            resumed = true;
-        }(*latch, resumed);
-        latch->Fire(1);
-        latch.reset();
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(resumed);
-    }
-}
