@@ -110,8 +110,17 @@ void Commit(QSaveFile& file)
     }
 }
 
+// Where the folder work hands its outcome over: an object of the thread that
+// waits (the UI thread), made once and never destroyed, like the pool, so a
+// late finish always has somewhere to land.
+QObject* FolderReceiver()
+{
+    static QObject* const receiver = new QObject;
+    return receiver;
+}
+
 // Runs the folder work on the folder pool and waits at most `limit` for it.
-// A late finish lands in the shared state, which nobody reads any more.
+// A late finish finds nobody waiting and is dropped.
 template<typename T>
 QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::milliseconds limit, QString folder)
 {
@@ -121,7 +130,11 @@ QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::millisecond
         std::exception_ptr Error;
     };
     auto state = std::make_shared<State>();
-    FolderPool().start([state, work = std::move(work)]() mutable {
+    // The folder thread holds the state only weakly: what it hands over may be
+    // destroyed on that thread (Qt drops its hold on a queued call after
+    // posting it, and that can be the last one), and the state's latch belongs
+    // to the waiting thread.
+    FolderPool().start([weak = std::weak_ptr<State>(state), receiver = FolderReceiver(), work = std::move(work)] {
         std::optional<T> value;
         std::exception_ptr error;
         try {
@@ -129,16 +142,14 @@ QCoro::Task<T> RunBoundedAsync(std::function<T()> work, std::chrono::millisecond
         } catch (...) {
             error = std::current_exception();
         }
-        // Handed over on the waiting thread, where the latch lives; the state
-        // goes with it, so that it never ends on this thread (its latch's
-        // objects belong to the waiting one).
-        QObject* context = state->Latch.Context();
         QMetaObject::invokeMethod(
-            context,
-            [state = std::move(state), value = std::move(value), error]() mutable {
-                state->Value = std::move(value);
-                state->Error = error;
-                state->Latch.Fire(1);
+            receiver,
+            [weak, value = std::move(value), error]() mutable {
+                if (const auto state = weak.lock()) {
+                    state->Value = std::move(value);
+                    state->Error = error;
+                    state->Latch.Fire(1);
+                }
             },
             Qt::QueuedConnection);
     });

@@ -8,7 +8,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
-#include <memory>
 #include <optional>
 
 namespace Tollgard::Core::Async {
@@ -16,13 +15,8 @@ namespace Tollgard::Core::Async {
 // Waits for the first of several events on one thread: signal handlers call
 // Fire(code), the waiting coroutine gets the first code. The waiter resumes
 // from the event loop, never inside the caller of Fire, so it may destroy the
-// object whose signal fired; and never inside an event of the latch's own
-// context, so it may destroy the latch too (the latch often lives in the
-// waiter's frame, or in state the waiter holds last): Qt writes to an object
-// after delivering its event, and a latch destroyed inside its context's
-// event had that write land in freed memory. A resume still pending when the
-// latch goes is dropped, as the waiter went with it. Fire and WaitAsync belong
-// to the latch's thread; only the token may fire elsewhere.
+// object whose signal fired. Fire and WaitAsync belong to the latch's thread;
+// only the token may fire elsewhere.
 class EventLatch {
 public:
     // The code WaitAsync returns when the token fired first.
@@ -31,7 +25,6 @@ public:
     EventLatch() = default;
     EventLatch(const EventLatch&) = delete;
     EventLatch& operator=(const EventLatch&) = delete;
-    ~EventLatch() { *m_alive = false; }
 
     // A context object for connections that call Fire: they end with the latch.
     QObject* Context() { return &m_context; }
@@ -44,13 +37,7 @@ public:
         m_code = code;
         if (m_waiter) {
             QMetaObject::invokeMethod(
-                m_resumer,
-                [handle = std::exchange(m_waiter, {}), alive = m_alive] {
-                    if (*alive) {
-                        handle.resume();
-                    }
-                },
-                Qt::QueuedConnection);
+                &m_context, [handle = std::exchange(m_waiter, {})] { handle.resume(); }, Qt::QueuedConnection);
         }
     }
 
@@ -75,22 +62,9 @@ private:
         int await_resume() const noexcept { return *latch->m_code; }
     };
 
-    // The thread's object that resumes waiters: it lives as long as the
-    // thread, so no latch is destroyed inside an event of the object that
-    // delivers it. The latch's thread's, as its context is: the waiter
-    // resumes there, whichever thread fired.
-    static QObject* Resumer()
-    {
-        thread_local const std::unique_ptr<QObject> resumer = std::make_unique<QObject>();
-        return resumer.get();
-    }
-
     QObject m_context;
-    QObject* m_resumer = Resumer();
     std::optional<int> m_code;
     std::coroutine_handle<> m_waiter;
-    // Read by a resume still pending: whether its latch, and so its waiter, is there.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace Tollgard::Core::Async

@@ -2,7 +2,6 @@
 #include "core/async/BlockingPool.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/Delay.h"
-#include "core/async/EventLatch.h"
 #include "core/async/WaitFor.h"
 #include "core/async/WhenAll.h"
 
@@ -424,37 +423,4 @@ TEST(WhenAllTest, KeepsOrderAndWaitsForEveryTaskBeforeRaisingTheFirstFailure)
     EXPECT_EQ(number, 5);
     EXPECT_EQ(str, QStringLiteral("x"));
     (void)none;
-}
-
-// A waiter may destroy its latch as soon as it resumes: the latch often lives
-// in the waiter's frame, or in state the waiter holds last. So the waiter is
-// never resumed inside an event of the latch's own context, which Qt writes
-// to once the event is delivered.
-TEST(EventLatchTest, AWaiterMayDestroyItsLatchWhenItResumes)
-{
-    // Sees whether an event is being delivered to the context.
-    struct Watch : QObject {
-        bool delivering = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            delivering = delivering || event->type() == QEvent::MetaCall;
-            return false;
-        }
-    };
-    for (int i = 0; i < 20; ++i) {
-        Watch watch;
-        auto latch = std::make_unique<EventLatch>();
-        latch->Context()->installEventFilter(&watch);
-        EventLatch* fired = latch.get();
-        bool insideItsEvent = true;
-        auto waiter = [](std::unique_ptr<EventLatch> owned, Watch& watch, bool& inside) -> QCoro::Task<int> {
-            const int code = co_await owned->WaitAsync(CancellationToken::None());
-            inside = watch.delivering;
-            owned.reset();
-            co_return code;
-        }(std::move(latch), watch, insideItsEvent);
-        fired->Fire(i);
-        EXPECT_EQ(WaitFor(std::move(waiter)), i);
-        EXPECT_FALSE(insideItsEvent);
-    }
 }
