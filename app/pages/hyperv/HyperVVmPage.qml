@@ -194,6 +194,7 @@ Page {
                 panel: page.vm.guestSsh
 
                 ProcessListSection {
+                    id: processesSection
                     objectName: "processesSection"
                     Layout.fillWidth: true
                     list: page.vm.guestProcesses
@@ -249,5 +250,6 @@ Page {
     KillProcessOverlay {
         anchors.fill: parent
         list: page.vm.guestProcesses
+        opener: processesSection.opener
     }
 }
