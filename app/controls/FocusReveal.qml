@@ -47,6 +47,43 @@ QtObject {
             flickable.contentY = Math.min(lowest, bottom - flickable.height)
     }
 
+    // Lays out the item, what it holds and what holds it up to `top`: the
+    // layouts (and positioners) measure themselves only when drawn next.
+    function layOut(item, top) {
+        const inside = function(at) {
+            for (let i = 0; i < at.children.length; ++i)
+                inside(at.children[i])
+            at.ensurePolished()
+        }
+        inside(item)
+        for (let at = item.parent; at && at !== top; at = at.parent)
+            at.ensurePolished()
+    }
+
+    // Scrolls so that the span from the top of `first` to the bottom of
+    // `last` (both inside `content`, `last` at or below `first`) is in
+    // sight with a margin, as little as that takes; a span taller than the
+    // view shows from its top. What the items lie in is laid out first, so
+    // a span that has just changed size is measured as it will be drawn.
+    function revealSpan(first, last) {
+        if (!follower.holds(first) || !follower.holds(last))
+            return
+        const flickable = follower.scrollView.contentItem
+        if (flickable.height <= 0)
+            return
+        follower.layOut(first, flickable)
+        follower.layOut(last, flickable)
+        const top = first.mapToItem(flickable.contentItem, 0, 0).y - follower.margin
+        const end = last.mapToItem(flickable.contentItem, 0, last.height).y + follower.margin
+        const lowest = Math.max(0, flickable.contentHeight - flickable.height)
+        let y = flickable.contentY
+        if (end > y + flickable.height)
+            y = end - flickable.height
+        if (top < y)
+            y = top
+        flickable.contentY = Math.max(0, Math.min(lowest, y))
+    }
+
     readonly property Connections focusMoves: Connections {
         target: follower.scrollView.Window.window
         function onActiveFocusItemChanged() {
