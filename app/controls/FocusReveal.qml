@@ -21,9 +21,16 @@ QtObject {
         return !!inside
     }
 
+    // The span revealSpan last brought into sight, until the focus moves or
+    // another item is revealed: a change of the layout brings it back
+    // rather than the focused control (a listing that arrived below the
+    // field whose Enter asked for it).
+    property var heldSpan: null
+
     // Scrolls so that the item is in sight with a margin; nothing happens
     // while it already is, or when it lies outside `content`.
     function reveal(item) {
+        follower.heldSpan = null
         if (!follower.holds(item))
             return
         const flickable = follower.scrollView.contentItem
@@ -66,7 +73,12 @@ QtObject {
     // view shows from its top. What the items lie in is laid out first, so
     // a span that has just changed size is measured as it will be drawn.
     function revealSpan(first, last) {
-        if (!follower.holds(first) || !follower.holds(last))
+        follower.heldSpan = { first: first, last: last }
+        follower.showSpan(first, last)
+    }
+
+    function showSpan(first, last) {
+        if (!first || !last || !follower.holds(first) || !follower.holds(last))
             return
         const flickable = follower.scrollView.contentItem
         if (flickable.height <= 0)
@@ -93,7 +105,8 @@ QtObject {
 
     // While the user moves by keyboard, a change of the content's height
     // (a section shown, a line that wrapped) that moved the focused control
-    // out of sight brings it back once the layout has settled.
+    // (or the span held) out of sight brings it back once the layout has
+    // settled.
     readonly property Connections layoutMoves: Connections {
         target: follower.scrollView.contentItem
         function onContentHeightChanged() {
@@ -103,6 +116,12 @@ QtObject {
     }
     readonly property Timer settle: Timer {
         interval: 0
-        onTriggered: follower.reveal(follower.scrollView.Window.activeFocusItem)
+        onTriggered: {
+            const span = follower.heldSpan
+            if (span)
+                follower.showSpan(span.first, span.last)
+            else
+                follower.reveal(follower.scrollView.Window.activeFocusItem)
+        }
     }
 }
