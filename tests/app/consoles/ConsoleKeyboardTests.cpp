@@ -331,6 +331,18 @@ namespace {
 // Proxmox node's console socket.
 class ConsoleEnd : public ConsoleKeyboard {
 protected:
+    // Waits until Try again holds the focus. Only the page's own items are
+    // looked at (see Find), the web view's never.
+    ::testing::AssertionResult OnTryAgain()
+    {
+        return Tests::WaitUntil(
+            [&] {
+                auto* retry = Find("consoleRetry");
+                return retry && !InView() && Focused() == retry;
+            },
+            "Try again to hold the focus");
+    }
+
     // While the session runs the key takes the focus out to the first
     // command and Tab on to the second (the remote side's own commands);
     // `end` stops the peer. The ended session gives the focus to Try again,
@@ -349,18 +361,18 @@ protected:
         ExpectOn(commands.at(1));
         end();
         ASSERT_TRUE(Tests::WaitUntil([&] { return page.Ended(); }, "the session to end"));
-        ASSERT_TRUE(Tests::WaitForFocus(app, "consoleRetry")) << page.StatusText().toStdString();
+        ASSERT_TRUE(OnTryAgain()) << page.StatusText().toStdString();
         ExpectOn("consoleRetry");
         if (retry) {
             QSignalSpy endings(&page, &App::Pages::ConsoleViewModel::endedChanged);
-            ASSERT_TRUE(Tests::KeyTo(app, "consoleRetry", Qt::Key_Return));
+            Key(Qt::Key_Return);
             // Not ended while it tries, then ended again: the peer is gone.
             ASSERT_TRUE(
                 Tests::WaitUntil([&] { return endings.size() >= 2 && page.Ended(); }, "the new attempt to fail"));
-            ASSERT_TRUE(Tests::WaitForFocus(app, "consoleRetry")) << page.StatusText().toStdString();
+            ASSERT_TRUE(OnTryAgain()) << page.StatusText().toStdString();
             ExpectOn("consoleRetry");
         }
-        ASSERT_TRUE(Tests::KeyTo(app, "consoleRetry", Qt::Key_Escape));
+        Key(Qt::Key_Escape);
         EXPECT_TRUE(Tests::WaitUntil([&] { return app.Navigator().Depth(tab) == depth; }, "Escape to leave the page"));
     }
 };
