@@ -254,12 +254,8 @@ void ConsoleTcpRelay::Handle(Console& console, const QByteArray& message, bool o
         }
     });
     socket->connectToHost(QStringLiteral("127.0.0.1"), m_port);
-    // Loopback: the first client bytes may follow at once, so be connected
-    // first. A server that is not there ends the console, as a machine's
-    // display that has gone does.
-    if (!socket->waitForConnected(5000) && target->IsOpen()) {
-        target->SendClose();
-    }
+    // Loopback: the first client bytes may follow at once, so be connected first.
+    socket->waitForConnected(5000);
 }
 
 } // namespace Tollgard::Tests

@@ -63,8 +63,7 @@ private:
 
 // The VNC server of a virtual machine behind the node's console WebSocket:
 // each console gets its own TCP connection to the port, bytes relayed both
-// ways, and either side's end ends the other (a server not there ends the
-// console at once).
+// ways, and either side's end ends the other.
 class ConsoleTcpRelay : public QObject {
     Q_OBJECT
 public:

@@ -428,10 +428,9 @@ TEST_P(ConsoleEnd, VirtualMachineScreenEndsWhileACommandHasTheFocus)
     app.shell->Routes().OpenVirtualMachineConsole(endpoint, 100, QStringLiteral("vm100"));
     auto* page = qobject_cast<App::Pages::ConsoleViewModel*>(app.Navigator().ShownPage());
     ASSERT_NE(page, nullptr);
-    // Not tried again here: with the display gone, the node closes the next
-    // console at once, before the VNC client has attached to it, and the
-    // client then throws (an uncaught error in the page), a fault of the
-    // client's own.
+    // Not tried again here: with the VNC server gone, the fake node's next
+    // console stays open with nothing behind it. The remote desktop above
+    // tries again.
     EndWithTheFocusOnACommand(
         *page, {"ctrlAltDel", "toggleZoom"}, [&] { vnc.reset(); }, false);
 }
