@@ -21,9 +21,16 @@ QtObject {
         return !!inside
     }
 
+    // The span revealSpan last brought into sight, until the focus moves or
+    // another item is revealed: a change of the layout brings it back
+    // rather than the focused control (a listing that arrived below the
+    // field whose Enter asked for it).
+    property var heldSpan: null
+
     // Scrolls so that the item is in sight with a margin; nothing happens
     // while it already is, or when it lies outside `content`.
     function reveal(item) {
+        follower.heldSpan = null
         if (!follower.holds(item))
             return
         const flickable = follower.scrollView.contentItem
@@ -47,6 +54,48 @@ QtObject {
             flickable.contentY = Math.min(lowest, bottom - flickable.height)
     }
 
+    // Lays out the item, what it holds and what holds it up to `top`: the
+    // layouts (and positioners) measure themselves only when drawn next.
+    function layOut(item, top) {
+        const inside = function(at) {
+            for (let i = 0; i < at.children.length; ++i)
+                inside(at.children[i])
+            at.ensurePolished()
+        }
+        inside(item)
+        for (let at = item.parent; at && at !== top; at = at.parent)
+            at.ensurePolished()
+    }
+
+    // Scrolls so that the span from the top of `first` to the bottom of
+    // `last` (both inside `content`, `last` at or below `first`) is in
+    // sight with a margin, as little as that takes; a span taller than the
+    // view shows from its top. What the items lie in is laid out first, so
+    // a span that has just changed size is measured as it will be drawn.
+    function revealSpan(first, last) {
+        follower.heldSpan = { first: first, last: last }
+        follower.showSpan(first, last)
+    }
+
+    function showSpan(first, last) {
+        if (!first || !last || !follower.holds(first) || !follower.holds(last))
+            return
+        const flickable = follower.scrollView.contentItem
+        if (flickable.height <= 0)
+            return
+        follower.layOut(first, flickable)
+        follower.layOut(last, flickable)
+        const top = first.mapToItem(flickable.contentItem, 0, 0).y - follower.margin
+        const end = last.mapToItem(flickable.contentItem, 0, last.height).y + follower.margin
+        const lowest = Math.max(0, flickable.contentHeight - flickable.height)
+        let y = flickable.contentY
+        if (end > y + flickable.height)
+            y = end - flickable.height
+        if (top < y)
+            y = top
+        flickable.contentY = Math.max(0, Math.min(lowest, y))
+    }
+
     readonly property Connections focusMoves: Connections {
         target: follower.scrollView.Window.window
         function onActiveFocusItemChanged() {
@@ -56,7 +105,8 @@ QtObject {
 
     // While the user moves by keyboard, a change of the content's height
     // (a section shown, a line that wrapped) that moved the focused control
-    // out of sight brings it back once the layout has settled.
+    // (or the span held) out of sight brings it back once the layout has
+    // settled.
     readonly property Connections layoutMoves: Connections {
         target: follower.scrollView.contentItem
         function onContentHeightChanged() {
@@ -66,6 +116,12 @@ QtObject {
     }
     readonly property Timer settle: Timer {
         interval: 0
-        onTriggered: follower.reveal(follower.scrollView.Window.activeFocusItem)
+        onTriggered: {
+            const span = follower.heldSpan
+            if (span)
+                follower.showSpan(span.first, span.last)
+            else
+                follower.reveal(follower.scrollView.Window.activeFocusItem)
+        }
     }
 }

@@ -86,6 +86,7 @@ bool FileDialogs::open(QObject* dialog)
         return false;
     }
     FollowHighlightedRow(dialog);
+    ChooseShownFolder(dialog);
     TakeKeys(dialog);
     SaveOnReturn(dialog);
     return true;
@@ -270,19 +271,16 @@ void FileDialogs::SaveUnderTypedName()
 
 void FileDialogs::FollowHighlightedRow(QObject* dialog)
 {
-    // Only a dialog that opens one file or folder: a save dialog starts at
-    // its suggested name. (FileDialog.OpenFile is 0; FolderDialog has no mode.)
+    // Only a dialog that opens one file: a save dialog starts at its
+    // suggested name, and a folder dialog chooses the folder it shows.
+    // (FileDialog.OpenFile is 0; FolderDialog has no mode.)
     m_followedList = nullptr;
     const QVariant mode = dialog->property("fileMode");
-    if (mode.isValid() && mode.toInt() != 0) {
+    if (!mode.isValid() || mode.toInt() != 0) {
         return;
     }
     auto* window = WindowOf(dialog);
-    auto* root = window ? window->contentItem() : nullptr;
-    auto* list = FindItem(root, QStringLiteral("fileDialogListView"));
-    if (!list) {
-        list = FindItem(root, QStringLiteral("folderDialogListView"));
-    }
+    auto* list = window ? FindItem(window->contentItem(), QStringLiteral("fileDialogListView")) : nullptr;
     if (!list) {
         return; // the desktop's own dialog
     }
@@ -293,6 +291,30 @@ void FileDialogs::FollowHighlightedRow(QObject* dialog)
         ConnectTo(list, name, "FollowHighlightedRow()", Qt::AutoConnection);
     }
     Follow(list);
+}
+
+void FileDialogs::ChooseShownFolder(QObject* dialog)
+{
+    auto* window = WindowOf(dialog);
+    QObject* impl = window ? DialogImpl(window) : nullptr;
+    if (!impl || !impl->inherits("QQuickFolderDialogImpl")) {
+        return; // a file dialog, or the desktop's own
+    }
+    // Qt empties the choice on each change of folder (and a click on a row
+    // makes that subfolder the choice): the folder shown is it again.
+    ConnectTo(impl, "currentFolder", "KeepShownFolder()", Qt::DirectConnection);
+    ConnectTo(impl, "selectedFolder", "KeepShownFolder()", Qt::DirectConnection);
+    ShowFolderAsChoice(impl);
+}
+
+void FileDialogs::KeepShownFolder() { ShowFolderAsChoice(sender()); }
+
+void FileDialogs::ShowFolderAsChoice(QObject* impl)
+{
+    const QUrl shown = impl ? impl->property("currentFolder").toUrl() : QUrl();
+    if (shown.isValid() && impl->property("selectedFolder").toUrl() != shown) {
+        impl->setProperty("selectedFolder", shown);
+    }
 }
 
 void FileDialogs::FollowHighlightedRow()

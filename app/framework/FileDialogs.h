@@ -18,6 +18,9 @@ namespace Tollgard::App::Framework {
 // module missing from the install), so that is checked once first; and its
 // file dialog highlights the first row without choosing it, so Open did
 // nothing until a row was clicked: the highlighted row is the choice here.
+// Its folder dialog chose the highlighted subfolder, or nothing in a folder
+// without subfolders (Open stayed off there): it chooses the folder it
+// shows, which a double click or Return on a row enters.
 // A dialog without a start folder would start in the process's working
 // folder: it starts in the user's home folder instead. In Qt Quick's save
 // dialog, Return in the list (which has the focus) saves under the name in
@@ -46,6 +49,8 @@ protected:
 private Q_SLOTS:
     // A list of Qt Quick's open dialog moved its highlight or got its rows.
     void FollowHighlightedRow();
+    // Qt Quick's folder dialog changed its folder or its choice.
+    void KeepShownFolder();
     // The save dialog's name field changed, or its folder did.
     void RememberName();
     void KeepName();
@@ -54,6 +59,8 @@ private:
     bool QuickDialogsLoad();
     static void StartFolder(QObject* dialog);
     void FollowHighlightedRow(QObject* dialog);
+    void ChooseShownFolder(QObject* dialog);
+    static void ShowFolderAsChoice(QObject* impl);
     void SaveOnReturn(QObject* dialog);
     void TakeKeys(QObject* dialog);
     static void PaintFolderBar(QQuickWindow* window);

@@ -8,7 +8,8 @@ import Tollgard.Theme
 // the client's own page. Every key goes to the remote side but one,
 // `leaveKey`: it moves the focus to the page's own commands (`commands`,
 // the first of them), and from there back into the console. A session that
-// ends gives the focus to the commands too, where Escape leaves the page.
+// ends gives the focus to the commands too (from the view, or from a command
+// that went off with the session), where Escape leaves the page.
 WebEngineView {
     id: view
 
@@ -23,6 +24,19 @@ WebEngineView {
             view.commands.forceActiveFocus(Qt.TabFocusReason)
         else
             view.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // Once a session has ended the focus belongs on a command that works.
+    // It may have been in the view, or on one of the commands that act on
+    // the session, which went off with it: the focus then drops, and is
+    // handed on into the view, where nothing answers any more. Run a turn
+    // after the end, once Try again shows.
+    function afterEnd() {
+        if (!view.consoleViewModel.ended || !view.visible)
+            return
+        const held = view.Window.activeFocusItem
+        if (!held || view.activeFocus || !(held.visible && held.enabled && held.activeFocusOnTab))
+            view.leave()
     }
 
     objectName: "consoleWebView"
@@ -65,8 +79,8 @@ WebEngineView {
             view.runJavaScript(script)
         }
         function onEndedChanged() {
-            if (view.consoleViewModel.ended && view.activeFocus)
-                view.leave()
+            if (view.consoleViewModel.ended)
+                Qt.callLater(view.afterEnd)
         }
     }
 }

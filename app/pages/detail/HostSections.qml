@@ -230,6 +230,7 @@ Item {
             }
 
             ProcessListSection {
+                id: processesSection
                 objectName: "processesSection"
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.spacingLarge
@@ -375,5 +376,6 @@ Item {
     KillProcessOverlay {
         anchors.fill: parent
         list: root.body.processList
+        opener: processesSection.opener
     }
 }

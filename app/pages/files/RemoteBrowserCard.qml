@@ -154,9 +154,13 @@ FormCard {
     }
 
     // A listing that arrived below the fold (or above it) comes into sight
-    // from its top: the folder's path, Up, the failure line under them and
-    // the first rows; unless the focus has moved on meanwhile (the user
-    // tabbed on), which keeps its own place in sight.
+    // from its top: the folder's path and Up, the failure line under them
+    // and as many rows as the window has room for, down to the card's end
+    // where it fits (a folder opened low in a long listing would otherwise
+    // arrive with its path at the window's bottom edge and its rows beneath
+    // it); unless the focus has moved on meanwhile (the user tabbed on),
+    // which keeps its own place in sight. It waits a turn, for the rows that
+    // came with the listing.
     property Item focusAtListing: null
     function revealListing() {
         card.focusAtListing = card.Window.activeFocusItem
@@ -164,17 +168,13 @@ FormCard {
     }
     Timer {
         id: revealTimer
-        interval: 50
+        interval: 0
         onTriggered: {
             if (card.Window.activeFocusItem !== card.focusAtListing)
                 return
             for (let at = card.parent; at; at = at.parent) {
                 if (at.focusReveal) {
-                    // The line first, then the path above it (which a long
-                    // failure would otherwise push out at the top).
-                    if (errorLine.visible)
-                        at.focusReveal.reveal(errorLine)
-                    at.focusReveal.reveal(pathRow)
+                    at.focusReveal.revealSpan(pathRow, card)
                     return
                 }
             }

@@ -102,17 +102,29 @@ FormCard {
         Layout.fillWidth: true
         spacing: Theme.spacingSmall
         Button {
+            id: startButton
             objectName: "startButton"
             highlighted: true
             busy: card.viewModel.progressShown
             text: card.viewModel.isUpload ? Strings.text("files.startUpload") : Strings.text("files.startDownload")
             onClicked: card.viewModel.start()
         }
+        // Cancel goes once the transfer has stopped, and the focus must not
+        // go on to what follows (the browser's Up, where another Return
+        // would leave the folder): a click leaves the focus where the person
+        // was, and a Cancel reached by Tab hands it back to the transfer's
+        // own button.
         Button {
+            id: cancelButton
             objectName: "cancelTransferButton"
             visible: card.viewModel.progressShown
+            focusPolicy: Qt.TabFocus
             text: Strings.text("common.cancel")
             onClicked: card.viewModel.cancelTransfer()
+            onVisibleChanged: {
+                if (!visible && cancelButton.activeFocus)
+                    startButton.forceActiveFocus(Theme.keyboardFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+            }
         }
     }
 

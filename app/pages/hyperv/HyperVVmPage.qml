@@ -199,6 +199,7 @@ Page {
                 panel: page.vm.guestSsh
 
                 ProcessListSection {
+                    id: processesSection
                     objectName: "processesSection"
                     Layout.fillWidth: true
                     list: page.vm.guestProcesses
@@ -254,5 +255,6 @@ Page {
     KillProcessOverlay {
         anchors.fill: parent
         list: page.vm.guestProcesses
+        opener: processesSection.opener
     }
 }

@@ -9,14 +9,24 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/consoles/ConsoleViewModel.h"
 #include "core/async/WaitFor.h"
+#include "core/tls/CertificateFingerprint.h"
 #include "tests/app/window/WalkSettings.h"
 #include "tests/app/window/WindowActions.h"
 #include "tests/app/window/WindowHarness.h"
+#include "tests/core/proxmox/ProxmoxTestSupport.h"
+#include "tests/support/FakeProxmoxServer.h"
+#include "tests/support/FreeRdpShadowServer.h"
 #include "tests/support/LocalPorts.h"
+#include "tests/support/ProxmoxConsolePeers.h"
 #include "tests/support/QuickTestSupport.h"
 #include "tests/support/SshdFixture.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/VncServerFixture.h"
 
 #include <QAccessible>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSslCertificate>
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTest>
@@ -313,3 +323,120 @@ TEST_P(ConsoleKeyboard, ConsolesWhosePeerNeverAnswers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ConsoleKeyboard, Tests::WalkSettings(), Tests::WalkSettingName);
+
+namespace {
+
+// A remote desktop and a virtual machine's screen that end while the page
+// has them: FreeRDP's shadow server, and a TigerVNC server behind the fake
+// Proxmox node's console socket.
+class ConsoleEnd : public ConsoleKeyboard {
+protected:
+    // Waits until Try again holds the focus. Only the page's own items are
+    // looked at (see Find), the web view's never.
+    ::testing::AssertionResult OnTryAgain()
+    {
+        return Tests::WaitUntil(
+            [&] {
+                auto* retry = Find("consoleRetry");
+                return retry && !InView() && Focused() == retry;
+            },
+            "Try again to hold the focus");
+    }
+
+    // While the session runs the key takes the focus out to the first
+    // command and Tab on to the second (the remote side's own commands);
+    // `end` stops the peer. The ended session gives the focus to Try again,
+    // marked; with `retry`, Return there tries again, which fails with the
+    // peer gone and gives it back to Try again; Escape leaves the page.
+    void EndWithTheFocusOnACommand(App::Pages::ConsoleViewModel& page, const QList<const char*>& commands,
+                                   const std::function<void()>& end, bool retry)
+    {
+        const int tab = app.Navigator().CurrentTab();
+        const int depth = app.Navigator().Depth(tab) - 1;
+        ASSERT_TRUE(Tests::WaitUntil([&] { return page.IsLive() && InView(); }, "the session to run in the view"))
+            << page.StatusText().toStdString();
+        LeaveKey();
+        ExpectOn(commands.at(0));
+        Key(Qt::Key_Tab);
+        ExpectOn(commands.at(1));
+        end();
+        ASSERT_TRUE(Tests::WaitUntil([&] { return page.Ended(); }, "the session to end"));
+        ASSERT_TRUE(OnTryAgain()) << page.StatusText().toStdString();
+        ExpectOn("consoleRetry");
+        if (retry) {
+            QSignalSpy endings(&page, &App::Pages::ConsoleViewModel::endedChanged);
+            Key(Qt::Key_Return);
+            // Not ended while it tries, then ended again: the peer is gone.
+            ASSERT_TRUE(
+                Tests::WaitUntil([&] { return endings.size() >= 2 && page.Ended(); }, "the new attempt to fail"));
+            ASSERT_TRUE(OnTryAgain()) << page.StatusText().toStdString();
+            ExpectOn("consoleRetry");
+        }
+        Key(Qt::Key_Escape);
+        EXPECT_TRUE(Tests::WaitUntil([&] { return app.Navigator().Depth(tab) == depth; }, "Escape to leave the page"));
+    }
+};
+
+} // namespace
+
+TEST_P(ConsoleEnd, RemoteDesktopEndsWhileACommandHasTheFocus)
+{
+    TOLLGARD_REQUIRE_FREERDP();
+    auto server = Tests::FreeRdpShadowServer::Start({});
+    ASSERT_TRUE(server);
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("desk"),
+                                                      QString::fromLatin1(Tests::FreeRdpShadowServer::User),
+                                                      QString::fromLatin1(Tests::FreeRdpShadowServer::Password)};
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+    auto desktop = Core::Endpoints::EndpointConfig::Create(
+        Core::Endpoints::EndpointType::WindowsRdp, QStringLiteral("desk"),
+        QStringLiteral("127.0.0.1:%1").arg(server->Port()), {Core::Endpoints::AuthMethod::Identity, login.Id});
+    QFile pem(server->CertificatePath());
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    Core::Async::WaitFor(app.services->Stores.CertificateTrust->SaveFingerprintAsync(
+        desktop.Id, Core::Tls::CertificateFingerprint::Compute(QSslCertificate(pem.readAll(), QSsl::Pem))));
+    app.shell->Routes().OpenRdpConsole(desktop, {});
+    auto* page = qobject_cast<App::Pages::ConsoleViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(page, nullptr);
+    EndWithTheFocusOnACommand(
+        *page, {"resetZoom", "paste"}, [&] { server.reset(); }, true);
+}
+
+TEST_P(ConsoleEnd, VirtualMachineScreenEndsWhileACommandHasTheFocus)
+{
+    TOLLGARD_REQUIRE_PEER(Tests::VncServerFixture);
+    constexpr const char* ticket = "PVEVNC:6553F100::c2lnbmF0dXJl";
+    Tests::FakeProxmoxServer node(Tests::FakeProxmoxServer::Kind::Pve, Tests::SharedLocalAuthority().Server);
+    node.AddUser(QStringLiteral("root@pam"), QStringLiteral("s3cret"));
+    node.SetRoute("GET", "/api2/json/nodes",
+                  Tests::FakeProxmoxServer::Reply{200, Core::Proxmox::Testing::Fixture("pve-nodes.json")});
+    node.SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy",
+                  Tests::FakeProxmoxServer::Reply{200, Core::Proxmox::Testing::Fixture("pve-vncproxy.json")});
+    node.AllowConsoleTicket(QString::fromLatin1(ticket));
+    auto vnc = Tests::VncServerFixture::Start(QString::fromLatin1(ticket));
+    ASSERT_TRUE(vnc);
+    Tests::ConsoleTcpRelay relay(node, static_cast<quint16>(vnc->Port()));
+    relay.Attach();
+    const Core::Credentials::IdentityCredential login{QUuid::createUuid(), QStringLiteral("admin"),
+                                                      QStringLiteral("root@pam"), QStringLiteral("s3cret")};
+    Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(login));
+    auto endpoint =
+        Core::Endpoints::EndpointConfig::Create(Core::Endpoints::EndpointType::ProxmoxVe, QStringLiteral("pve"),
+                                                node.BaseUrl(), {Core::Endpoints::AuthMethod::Identity, login.Id});
+    Core::Async::WaitFor(app.services->Stores.CertificateTrust->SaveFingerprintAsync(
+        endpoint.Id, Core::Tls::CertificateFingerprint::Compute(Tests::SharedLocalAuthority().Server.Certificate)));
+    app.shell->Routes().OpenVirtualMachineConsole(endpoint, 100, QStringLiteral("vm100"));
+    auto* page = qobject_cast<App::Pages::ConsoleViewModel*>(app.Navigator().ShownPage());
+    ASSERT_NE(page, nullptr);
+    // Not tried again here: with the VNC server gone, the fake node's next
+    // console stays open with nothing behind it. The remote desktop above
+    // tries again.
+    EndWithTheFocusOnACommand(
+        *page, {"ctrlAltDel", "toggleZoom"}, [&] { vnc.reset(); }, false);
+}
+
+// The smallest window in German, a middle one in English.
+INSTANTIATE_TEST_SUITE_P(Settings, ConsoleEnd,
+                         ::testing::Values(Tests::WalkSetting{{640, 480}, "de", Core::Settings::AppColorTheme::Dark},
+                                           Tests::WalkSetting{{1280, 800}, "en", Core::Settings::AppColorTheme::Light}),
+                         Tests::WalkSettingName);

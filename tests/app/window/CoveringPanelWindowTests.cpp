@@ -34,6 +34,17 @@ bool InWindow(const Tests::WindowHarness& app, const QQuickItem* item)
            area.right() <= app.window->width();
 }
 
+// The focus mark of the item shows.
+bool RingShown(QQuickItem* item)
+{
+    for (auto* child : item->childItems()) {
+        if (child->objectName() == QLatin1String("focusRing") && child->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The demonstration Linux host's detail page at 640x480, its process list shown.
 struct ProcessPage {
     Tests::WindowHarness app;
@@ -88,6 +99,17 @@ struct ProcessPage {
         return positions;
     }
 
+    // A view of the window still moving (a flick the wheel started).
+    bool Moving()
+    {
+        for (auto* item : app.Items()) {
+            if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // A click where the item is, whatever covers it.
     void Click(QQuickItem* item)
     {
@@ -95,12 +117,18 @@ struct ProcessPage {
         Tests::Settle();
     }
 
-    void Wheel(QQuickItem* item)
+    ulong wheelTime = 0;
+
+    void Wheel(QQuickItem* item) { Wheel(SceneRect(item).center()); }
+
+    void Wheel(QPointF at)
     {
-        const QPointF at = SceneRect(item).center();
         for (int turn = 0; turn < 3; ++turn) {
             QWheelEvent wheel(at, app.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
+            // Notches a moment apart, as a hand turns the wheel.
+            wheelTime += 100;
+            wheel.setTimestamp(wheelTime);
             QGuiApplication::sendEvent(app.window, &wheel);
         }
         Tests::Settle();
@@ -181,6 +209,83 @@ TEST(KillPanelWindowTest, NothingBeneathTakesAClickOrTheWheel)
     // Uncovered, the titles sort again.
     ASSERT_TRUE(Tests::ClickWhenReady(app.window, nameHeader));
     EXPECT_TRUE(Tests::Eventually([&] { return bed.list->SortColumnValue() != sortColumn; }));
+}
+
+// Closing the panel, in a 640x480 window scrolled down to the process list:
+// whether a tap or Return on a row opened it, and Cancel (clicked or by
+// keyboard) or Escape closed it, the focus is back on that row and nothing
+// has scrolled (the header, whose auto refresh switch held the focus before,
+// stays out of sight).
+TEST(KillPanelWindowTest, ClosingGivesTheFocusBackToTheRowWhereItWas)
+{
+    ProcessPage bed;
+    ASSERT_TRUE(bed.Open());
+    auto& app = bed.app;
+    ASSERT_TRUE(Tests::WaitForFocus(app, "autoRefreshSwitch"));
+
+    // Down to the rows, as a person scrolls: the wheel over the sections.
+    const QPointF overSections(app.window->width() / 2.0, app.window->height() - 40);
+    ASSERT_TRUE(Tests::WaitUntil(
+        [&] {
+            if (bed.Rows().size() >= 3) {
+                return true;
+            }
+            bed.Wheel(overSections);
+            Tests::WaitUntil([&] { return !bed.Moving(); }, "the page to come to rest");
+            return false;
+        },
+        "the wheel to bring three process rows into sight"));
+
+    enum class Open { Tap, Return };
+    enum class Close { ClickCancel, Escape, CancelByKeyboard };
+    struct Case {
+        const char* What;
+        Open By;
+        Close With;
+    };
+    const Case cases[] = {
+        {"tap, then a click on Cancel", Open::Tap, Close::ClickCancel},
+        {"tap, then Escape", Open::Tap, Close::Escape},
+        {"Return, then Escape", Open::Return, Close::Escape},
+        {"Return, then Tab to Cancel and Return", Open::Return, Close::CancelByKeyboard},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.What);
+        auto rows = bed.Rows();
+        ASSERT_GE(rows.size(), 3);
+        QQuickItem* row = rows.at(1);
+        if (one.By == Open::Tap) {
+            ASSERT_TRUE(Tests::ClickWhenReady(app.window, row));
+        } else {
+            ASSERT_TRUE(Tests::PressWhenReady(app, row, Qt::Key_Return));
+        }
+        ASSERT_TRUE(Tests::WaitForFocus(app, "killPidEntry"));
+        const QList<qreal> scrolled = bed.ScrollPositions();
+        switch (one.With) {
+        case Close::ClickCancel:
+            ASSERT_TRUE(Tests::ClickWhenReady(app, "killProcessCancelButton"));
+            break;
+        case Close::Escape:
+            ASSERT_TRUE(Tests::KeyTo(app, "killPidEntry", Qt::Key_Escape));
+            break;
+        case Close::CancelByKeyboard:
+            ASSERT_TRUE(Tests::KeyTo(app, "killPidEntry", Qt::Key_Tab));
+            ASSERT_TRUE(Tests::KeyTo(app, "killProcessCancelButton", Qt::Key_Return));
+            break;
+        }
+        ASSERT_TRUE(Tests::WaitUntil([&] { return !bed.list->KillPanelVisible(); }, "the panel to close"));
+        EXPECT_TRUE(Tests::WaitForFocus(app.window, row, "the row that opened the panel"));
+        Tests::Settle();
+        EXPECT_EQ(app.window->activeFocusItem(), row) << Tests::DescribeItem(app.window->activeFocusItem());
+        EXPECT_EQ(bed.ScrollPositions(), scrolled) << "the page scrolled";
+        // The mark shows where a key closed the panel, never after a click.
+        EXPECT_EQ(RingShown(row), one.With != Close::ClickCancel);
+        EXPECT_TRUE(InWindow(app, row));
+        EXPECT_FALSE(InWindow(app, app.Item("autoRefreshSwitch")));
+    }
+    // From the row, Down goes on to the next one: the focus is really there.
+    ASSERT_TRUE(Tests::KeyTo(app.window, bed.Rows().at(1), Qt::Key_Down));
+    EXPECT_TRUE(Tests::WaitForFocus(app.window, bed.Rows().at(2), "the next row"));
 }
 
 // A process whose command line runs to 2,000 characters, in a 640x480

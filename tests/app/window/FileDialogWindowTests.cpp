@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -192,12 +193,11 @@ void PickByPath(Tests::WindowHarness& app, const QString& path)
 }
 
 // The button of that text on the dialog shown on top (a file dialog or the
-// window's question), taken by the keyboard: focus, then Space (or the key
-// given).
-void PressDialogButton(Tests::WindowHarness& app, const QString& text, Qt::Key key = Qt::Key_Space)
+// window's question), once it is visible and enabled.
+QQuickItem* DialogButton(Tests::WindowHarness& app, const QString& text)
 {
     QQuickItem* button = nullptr;
-    ASSERT_TRUE(Tests::WaitUntil(
+    EXPECT_TRUE(Tests::WaitUntil(
         [&] {
             button = nullptr;
             for (auto* item : app.Items()) {
@@ -214,32 +214,33 @@ void PressDialogButton(Tests::WindowHarness& app, const QString& text, Qt::Key k
             return button != nullptr;
         },
         "a dialog's button " + text.toStdString() + " to be visible and enabled"));
+    return button;
+}
+
+// That button taken by the keyboard: focus, then Space (or the key given).
+void PressDialogButton(Tests::WindowHarness& app, const QString& text, Qt::Key key = Qt::Key_Space)
+{
+    auto* button = DialogButton(app, text);
+    ASSERT_NE(button, nullptr);
     ASSERT_TRUE(Tests::PressWhenReady(app, button, key));
 }
 
 // A button taken by the keyboard: focus, then Space.
 void Press(Tests::WindowHarness& app, const char* name) { ASSERT_TRUE(Tests::PressWhenReady(app, name)); }
 
-// The button opens the folder dialog; it goes into the folder above the one
-// wanted, whose one row Down highlights (Open waits for a row), and Open
-// takes it.
+// The text of Qt's Open button in the language applied (Qt's catalogue's,
+// without the mnemonic mark).
+QString OpenText() { return QCoreApplication::translate("QPlatformTheme", "Open").remove(QLatin1Char('&')); }
+
+// The button opens the folder dialog; it goes into the folder wanted (which
+// may have no subfolders at all), and Open takes the folder it shows.
 void ChooseFolder(Tests::WindowHarness& app, const char* button, const QString& folder)
 {
     Press(app, button);
     ASSERT_TRUE(DialogShown(app));
-    PickByPath(app, QFileInfo(folder).absolutePath());
-    ASSERT_TRUE(ListShows(app, QFileInfo(folder).absolutePath(), 1));
-    // The location field leaves the focus in the folder bar: the list takes
-    // it as Tab would give it.
-    auto* list = app.Item("folderDialogListView");
-    list->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(DialogTakesKeys(app));
-    if (list->property("currentIndex").toInt() != 0) {
-        QTest::keyClick(app.window, Qt::Key_Down);
-    }
-    ASSERT_TRUE(Tests::WaitUntil([&] { return list->property("currentIndex").toInt() == 0; },
-                                 "the folder's row to be highlighted"));
-    PressDialogButton(app, QStringLiteral("Open"));
+    PickByPath(app, folder);
+    ASSERT_TRUE(ListShows(app, folder, 0));
+    PressDialogButton(app, OpenText(), Qt::Key_Return);
     ASSERT_TRUE(DialogGone(app));
 }
 
@@ -413,6 +414,141 @@ void ExpectOutcomeIn(Tests::WindowHarness& app, const char* line, const char* ot
 
 } // namespace
 
+// The folder a dialog shows.
+QUrl ShownFolder(Tests::WindowHarness& app)
+{
+    auto* list = app.Item("fileDialogListView");
+    list = list ? list : app.Item("folderDialogListView");
+    auto* model = list ? list->property("model").value<QObject*>() : nullptr;
+    return model ? model->property("folder").toUrl() : QUrl();
+}
+
+// Turns the wheel over the page, a notch at a time, until the named control
+// lies whole in the view that scrolls it.
+::testing::AssertionResult WheelTo(Tests::WindowHarness& app, const char* name)
+{
+    const QPointF at(app.window->width() / 2.0, app.window->height() / 2.0);
+    ulong time = 0;
+    const auto moving = [&] {
+        for (auto* item : app.Items()) {
+            if (Tests::InheritsClass(item, "QQuickFlickable") && item->property("moving").toBool()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return Tests::WaitUntil(
+        [&] {
+            // Whole inside the view that scrolls it, and so in the window.
+            auto* item = app.Item(name);
+            QQuickItem* view = item ? item->parentItem() : nullptr;
+            while (view && !Tests::InheritsClass(view, "QQuickFlickable")) {
+                view = view->parentItem();
+            }
+            if (item && view &&
+                view->mapRectToScene(QRectF(0, 0, view->width(), view->height()))
+                    .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())))) {
+                return true;
+            }
+            QWheelEvent wheel(at, app.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            wheel.setTimestamp(time += 100);
+            QCoreApplication::sendEvent(app.window, &wheel);
+            Tests::WaitUntil([&] { return !moving(); }, "the page to come to rest");
+            return false;
+        },
+        std::string("the wheel to bring ") + name + " into sight");
+}
+
+// A row of the folder dialog's list by the folder's name.
+QQuickItem* FolderRow(Tests::WindowHarness& app, const QString& name)
+{
+    for (auto* item : app.Items()) {
+        if (item->objectName().startsWith(QLatin1String("folderDialogDelegate")) && item->isVisible() &&
+            item->property("fileName").toString() == name) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// The folder dialog chooses the folder it shows, in English and in German.
+// By keyboard: a folder without subfolders, typed into the location field
+// (Open was off there), and a folder whose one subfolder Down highlighted
+// (Open took the subfolder). By the mouse: a folder entered by double
+// clicks, one of its subfolders clicked, then Open.
+TEST(FileDialogWindowTest, FolderDialogChoosesTheFolderItShows)
+{
+    QtDialogLeaksIgnored leaks;
+    const auto english =
+        qScopeGuard([] { App::Localization::AppStrings::Apply(App::Localization::AppStrings::DefaultLanguage); });
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        App::Localization::AppStrings::Apply(QString::fromLatin1(language));
+        FreshHome home;
+        const QString parent = home.Path("save");
+        const QString empty = home.Path("save/empty");
+        const QString shared = home.Path("cloud/shared");
+        for (const QString& folder : {empty, shared + QStringLiteral("/inner")}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        Tests::WindowHarness app;
+        ASSERT_TRUE(app.Open());
+        app.shell->Routes().OpenTool(ToolPage::Sftp);
+        auto* page = Shown<App::Pages::Files::FileTransferViewModel>(app);
+        ASSERT_NE(page, nullptr);
+        page->setOperation(1);
+
+        ChooseFolder(app, "chooseFolderButton", empty);
+        EXPECT_TRUE(Tests::WaitUntil([&] { return page->DownloadFolder() == empty; }, "the empty folder chosen"))
+            << page->DownloadFolder().toStdString();
+
+        Press(app, "chooseFolderButton");
+        ASSERT_TRUE(DialogShown(app));
+        PickByPath(app, parent);
+        ASSERT_TRUE(ListShows(app, parent, 1));
+        auto* list = app.Item("folderDialogListView");
+        list->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(DialogTakesKeys(app));
+        if (list->property("currentIndex").toInt() != 0) {
+            QTest::keyClick(app.window, Qt::Key_Down);
+        }
+        ASSERT_TRUE(
+            Tests::WaitUntil([&] { return list->property("currentIndex").toInt() == 0; }, "the subfolder highlighted"));
+        PressDialogButton(app, OpenText(), Qt::Key_Return);
+        ASSERT_TRUE(DialogGone(app));
+        EXPECT_TRUE(Tests::WaitUntil([&] { return page->DownloadFolder() == parent; }, "the folder shown chosen"))
+            << page->DownloadFolder().toStdString();
+
+        auto* settings = OpenSettings(app);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(WheelTo(app, "cloudFolderButton"));
+        ASSERT_TRUE(Tests::ClickWhenReady(app, "cloudFolderButton"));
+        ASSERT_TRUE(DialogShown(app));
+        for (const char* name : {"cloud", "shared"}) {
+            QQuickItem* row = nullptr;
+            ASSERT_TRUE(Tests::WaitUntil([&] { return Tests::Ready(row = FolderRow(app, QString::fromLatin1(name))); },
+                                         std::string("the row of ") + name));
+            const QString into = QDir(ShownFolder(app).toLocalFile()).filePath(QString::fromLatin1(name));
+            QTest::mouseDClick(app.window, Qt::LeftButton, {},
+                               row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+            ASSERT_TRUE(ListShows(app, into, 1));
+        }
+        QQuickItem* inner = nullptr;
+        ASSERT_TRUE(Tests::WaitUntil([&] { return Tests::Ready(inner = FolderRow(app, QStringLiteral("inner"))); },
+                                     "the subfolder's row"));
+        ASSERT_TRUE(Tests::ClickWhenReady(app.window, inner));
+        ASSERT_TRUE(
+            Tests::WaitUntil([&] { return app.Item("folderDialogListView")->property("currentIndex").toInt() == 0; },
+                             "the clicked subfolder highlighted"));
+        ASSERT_TRUE(Tests::ClickWhenReady(app.window, DialogButton(app, OpenText())));
+        ASSERT_TRUE(DialogGone(app));
+        EXPECT_TRUE(Tests::WaitUntil([&] { return settings->CloudSync()->CloudFolder() == shared; },
+                                     "the folder shown chosen by the mouse"))
+            << settings->CloudSync()->CloudFolder().toStdString();
+    }
+}
+
 // Export, a second export that would replace the first (declined), then
 // imports of that file with the right and a wrong password: every file
 // through the real dialogs, every answer by keyboard, in the smallest
@@ -501,15 +637,6 @@ TEST(FileDialogWindowTest, CertificateSaveIntoAFreshDownloadsFolder)
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), card.RawData);
-}
-
-// The folder a dialog shows.
-QUrl ShownFolder(Tests::WindowHarness& app)
-{
-    auto* list = app.Item("fileDialogListView");
-    list = list ? list : app.Item("folderDialogListView");
-    auto* model = list ? list->property("model").value<QObject*>() : nullptr;
-    return model ? model->property("folder").toUrl() : QUrl();
 }
 
 // A dialog that the page gives no folder starts in the home folder, not in

@@ -13,12 +13,19 @@
 #include "tests/support/PeerRequirement.h"
 #include "tests/support/SshdFixture.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace Tollgard;
 
@@ -340,5 +347,153 @@ TEST(FileToolWindowTest, TheUploadShowsItsProgressOnlyOnceTheReplaceQuestionIsAn
         }
         EXPECT_FALSE(dialogs.IsPending());
         EXPECT_FALSE(showsProgress());
+
+namespace {
+
+QRectF SceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// A folder tree the test user of the loopback sshd may read.
+void WriteTree(const QString& top, const QStringList& files)
+{
+    for (const QString& name : files) {
+        const QString path = top + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.setPermissions(file.permissions() | QFile::ReadOther | QFile::ReadGroup);
+    }
+    QDirIterator folders(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList all{top};
+    while (folders.hasNext()) {
+        all << folders.next();
+    }
+    for (const QString& folder : all) {
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther |
+                                          QFile::ReadGroup | QFile::ExeGroup);
+    }
+}
+
+// The SFTP page in a 640x480 window, logged in to the loopback sshd with a
+// stored identity, its browser listing `folder` (the host key accepted).
+struct SftpBrowser {
+    std::unique_ptr<Tests::SshdFixture> sshd;
+    Tests::WindowHarness app;
+    App::Pages::Files::SftpToolViewModel* page = nullptr;
+
+    void Open(const QString& folder)
+    {
+        sshd = Tests::SshdFixture::Start();
+        ASSERT_TRUE(sshd);
+        Core::Async::WaitFor(app.services->Stores.Credentials->AddIdentityAsync(
+            {QUuid::createUuid(), QStringLiteral("test"), QString::fromLatin1(Tests::SshdFixture::User),
+             QString::fromLatin1(Tests::SshdFixture::Password)}));
+        ASSERT_TRUE(app.Open());
+        app.window->resize(640, 480);
+        page = Tests::OpenSftpForIdentity(app, *sshd);
+        ASSERT_NE(page, nullptr);
+        page->setRemotePath(folder + QLatin1Char('/'));
+        ASSERT_TRUE(Tests::ClickWhenReady(app, "browseButton"));
+        ASSERT_TRUE(Tests::WaitForDialogKeys(app));
+        ASSERT_TRUE(Tests::ClickWhenReady(app, "dialogAcceptButton"));
+        ASSERT_TRUE(Tests::WaitUntil([&] { return !page->IsBrowsing() && page->Entries()->rowCount() > 0; },
+                                     "the folder listed"))
+            << page->BrowseError().toStdString();
+    }
+
+    QQuickItem* Row(const QString& name) const
+    {
+        for (auto* item : app.Items()) {
+            if (item->objectName() == QLatin1String("entryRow") && item->isVisible() &&
+                item->property("name").toString() == name) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    bool InWindow(const QQuickItem* item) const
+    {
+        return item && QRectF(QPointF(0, 0), app.window->size()).contains(SceneRect(item));
+    }
+
+    bool Moving() const
+    {
+        for (auto* item : app.Items()) {
+            if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Turns the wheel over the page, one notch at a time, until the
+    // condition holds.
+    ::testing::AssertionResult WheelUntil(const std::function<bool()>& condition, const std::string& what)
+    {
+        ulong time = 0;
+        const QPointF at(app.window->width() / 2.0, app.window->height() / 2.0);
+        return Tests::WaitUntil(
+            [&] {
+                if (condition()) {
+                    return true;
+                }
+                QWheelEvent wheel(at, app.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                wheel.setTimestamp(time += 100);
+                QGuiApplication::sendEvent(app.window, &wheel);
+                Tests::WaitUntil([&] { return !Moving(); }, "the page to come to rest");
+                return false;
+            },
+            what);
+    }
+};
+
+} // namespace
+
+// Folders opened by the mouse at 640x480 show their listing from its top:
+// a folder tapped low in a long listing shows its path, Up and its one row,
+// and Up from there shows the long listing's path and first rows, not its
+// end at the window's bottom edge.
+TEST(FileToolWindowTest, AnOpenedFolderShowsItsListingFromTheTop)
+{
+    TOLLGARD_REQUIRE_SSHD();
+    QTemporaryDir remote;
+    QStringList files;
+    for (int i = 1; i <= 9; ++i) {
+        files << QStringLiteral("folder%1/inside%1.txt").arg(i);
+    }
+    WriteTree(remote.path(), files);
+    SftpBrowser bed;
+    bed.Open(remote.path());
+    auto& app = bed.app;
+    ASSERT_TRUE(bed.WheelUntil([&] { return bed.InWindow(bed.Row(QStringLiteral("folder9"))); },
+                               "the wheel to bring the last folder into sight"));
+
+    struct Step {
+        const char* What;
+        std::function<QQuickItem*()> Click;
+        QString Folder;
+        QString FirstRow;
+    };
+    const Step steps[] = {
+        {"the last folder tapped", [&] { return bed.Row(QStringLiteral("folder9")); },
+         remote.path() + QStringLiteral("/folder9"), QStringLiteral("inside9.txt")},
+        {"Up", [&] { return app.Item("upButton"); }, remote.path(), QStringLiteral("folder1")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        ASSERT_TRUE(Tests::ClickWhenReady(app.window, step.Click()));
+        ASSERT_TRUE(Tests::WaitUntil([&] { return !bed.page->IsBrowsing() && bed.page->CurrentPath() == step.Folder; },
+                                     "the folder listed"));
+        const auto fromTheTop = [&] {
+            return !bed.Moving() && bed.InWindow(app.Item("upButton")) && bed.InWindow(app.Item("currentPathLabel")) &&
+                   bed.InWindow(bed.Row(step.FirstRow));
+        };
+        EXPECT_TRUE(Tests::WaitUntil(fromTheTop, "the listing in sight from its top"))
+            << "Up at " << SceneRect(app.Item("upButton")).top() << ", the first row at "
+            << SceneRect(bed.Row(step.FirstRow)).top() << " to " << SceneRect(bed.Row(step.FirstRow)).bottom();
+        Tests::Settle();
+        EXPECT_TRUE(fromTheTop()) << "and stays so";
     }
 }

@@ -188,3 +188,62 @@ TEST_F(FocusReturn, ReplaceQuestionKeepsTheFocusOnTheUploadAndThePageWhereItWas)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("new"));
 }
+
+// An upload cancelled on the SFTP page, with a folder listed beneath: by the
+// mouse (a click on each) and by keyboard (Return on Upload, Tab to Cancel,
+// Return), the focus is on Upload once the upload has stopped, marked
+// only for the keyboard; not on the listing's Up, where a second Return
+// would go up a folder.
+TEST_F(FocusReturn, CancelledUploadKeepsTheFocusOnTheUpload)
+{
+    QTemporaryDir remote;
+    QFile::setPermissions(remote.path(),
+                          QFile::permissions(remote.path()) | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    QTemporaryDir local;
+    const QString source = local.filePath(QStringLiteral("large.bin"));
+    {
+        // Far more than an upload sends before its cancel lands; sparse, so
+        // it costs no disk here.
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(4) << 30));
+    }
+
+    auto* page = Tests::OpenSftpForIdentity(app, *sshd);
+    ASSERT_NE(page, nullptr);
+    page->setRemotePath(remote.path() + QLatin1Char('/'));
+    ASSERT_TRUE(TabTo("browseButton"));
+    ASSERT_TRUE(Tests::KeyTo(app, "browseButton", Qt::Key_Return));
+    Answer({{Qt::Key_Return}}, [&] { return !page->IsBrowsing() && page->CurrentPath() == remote.path(); });
+    ASSERT_TRUE(Tests::WaitReady(app.window, "upButton")) << "the listing offers Up";
+    page->pickFile(QUrl::fromLocalFile(source));
+    page->setRemotePath(remote.filePath(QStringLiteral("large.bin")));
+
+    enum class Cancel { ByKeyboard, ByMouse };
+    for (const Cancel how : {Cancel::ByMouse, Cancel::ByKeyboard}) {
+        SCOPED_TRACE(how == Cancel::ByKeyboard ? "by keyboard" : "by mouse");
+        auto* start = app.Item("startButton");
+        ASSERT_NE(start, nullptr);
+        if (how == Cancel::ByKeyboard) {
+            ASSERT_TRUE(TabTo("startButton"));
+            ASSERT_TRUE(Tests::KeyTo(app, start, Qt::Key_Return));
+        } else {
+            ASSERT_TRUE(Tests::ClickWhenReady(app.window, start));
+        }
+        ASSERT_TRUE(Tests::WaitUntil([&] { return page->IsTransferring() && page->Progress() > 0; },
+                                     "the upload to send its first bytes"));
+        if (how == Cancel::ByKeyboard) {
+            ASSERT_TRUE(Tests::KeyTo(app, start, Qt::Key_Tab));
+            ASSERT_TRUE(Tests::KeyTo(app, "cancelTransferButton", Qt::Key_Return));
+        } else {
+            ASSERT_TRUE(Tests::ClickWhenReady(app, "cancelTransferButton"));
+        }
+        ASSERT_TRUE(Tests::WaitUntil([&] { return !page->IsTransferring(); }, "the upload to stop"));
+        EXPECT_EQ(page->StatusTone(), App::Theme::Tone::Neutral) << page->StatusText().toStdString();
+        EXPECT_TRUE(Tests::WaitForFocus(app.window, start, "Upload"));
+        Tests::Settle();
+        EXPECT_EQ(Focused(), start) << Tests::DescribeItem(Focused());
+        EXPECT_EQ(RingShown(start), how == Cancel::ByKeyboard);
+        EXPECT_EQ(page->CurrentPath(), remote.path());
+    }
+}

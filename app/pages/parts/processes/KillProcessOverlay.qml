@@ -12,15 +12,21 @@ import Tollgard.Controls
 // valid id close it. A long prompt (a process's full command line) scrolls
 // within the panel, which never grows past the page: the id field, Cancel
 // and Kill stay in sight. It is a focus scope: Tab and Backtab go round its
-// field and buttons, Escape anywhere in it closes the panel alone, and the
-// focus goes back to where it was before.
+// field and buttons, Escape anywhere in it closes the panel alone. Closed,
+// it gives the focus to the row that opened it (a row opened by a tap never
+// held it; what did, the header's auto refresh switch, would scroll the page
+// back up) and puts the views around that row back where they were.
 FocusScope {
     id: overlay
 
     required property ProcessListViewModel list
 
-    // What held the focus when the panel opened (the process row).
+    // The row that opened the panel (ProcessListSection.opener).
+    property Item opener: null
+    // Where the focus goes when the panel closes, and the scroll position of
+    // every view around it then.
     property Item returnFocusTo: null
+    property var returnScroll: []
 
     objectName: "killProcessOverlay"
     visible: list.killPanelVisible
@@ -46,13 +52,41 @@ FocusScope {
     onVisibleChanged: {
         if (visible) {
             const held = overlay.Window.activeFocusItem
-            overlay.returnFocusTo = held && !overlay.isAncestorOf(held) ? held : null
+            const back = overlay.opener && overlay.opener.visible ? overlay.opener
+                       : held && !overlay.isAncestorOf(held) ? held : null
+            overlay.returnFocusTo = back
+            const views = []
+            for (let at = back ? back.parent : null; at; at = at.parent) {
+                if (at.contentY !== undefined && at.contentHeight !== undefined)
+                    views.push({ view: at, y: at.contentY, x: at.contentX })
+            }
+            overlay.returnScroll = views
             pidEntry.forceActiveFocus(Qt.PopupFocusReason)
         } else {
-            const back = overlay.returnFocusTo
-            overlay.returnFocusTo = null
-            if (back && back.visible)
-                back.forceActiveFocus(Qt.PopupFocusReason)
+            giveFocusBack()
+        }
+    }
+
+    function giveFocusBack() {
+        let target = overlay.returnFocusTo
+        const views = overlay.returnScroll
+        overlay.returnFocusTo = null
+        overlay.returnScroll = []
+        // Gone from sight meanwhile (a poll that hid the list or shortened
+        // it): the control Tab reaches next.
+        for (let i = 0; target && i < 200 && !(target.visible && target.enabled); ++i)
+            target = target.nextItemInFocusChain(true)
+        if (!target)
+            return
+        target.forceActiveFocus(Theme.keyboardFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        // The views that followed the focus go back to where the panel found
+        // them: the row was in sight there.
+        for (const one of views) {
+            const view = one.view
+            if (!view)
+                continue
+            view.contentY = Math.max(view.originY, Math.min(one.y, view.originY + view.contentHeight - view.height))
+            view.contentX = Math.max(view.originX, Math.min(one.x, view.originX + view.contentWidth - view.width))
         }
     }
 

@@ -16,8 +16,17 @@ ColumnLayout {
     // The column widths, shared by the titles and the rows (-1 fills).
     readonly property var columns: [50, -1, 70, 50, 60]
 
+    // The row that opened the kill panel last, by a tap or a key: the panel
+    // gives the focus back to it (KillProcessOverlay.opener).
+    property Item opener: null
+
     visible: list.visible
     spacing: Theme.spacingSmall
+
+    function openKill(row) {
+        section.opener = row
+        section.list.openKill(row.index)
+    }
 
     // Sorting by key keeps the focus on the header pressed (the headers are
     // made again with the new sort mark).
@@ -94,13 +103,13 @@ ColumnLayout {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: name
-            Keys.onReturnPressed: section.list.openKill(index)
-            Keys.onEnterPressed: section.list.openKill(index)
-            Keys.onSpacePressed: section.list.openKill(index)
+            Keys.onReturnPressed: section.openKill(processRow)
+            Keys.onEnterPressed: section.openKill(processRow)
+            Keys.onSpacePressed: section.openKill(processRow)
             Keys.onUpPressed: section.focusRow(index - 1, Qt.BacktabFocusReason)
             Keys.onDownPressed: section.focusRow(index + 1, Qt.TabFocusReason)
-            TapHandler { onTapped: section.list.openKill(processRow.index) }
-            FocusRing { shown: processRow.activeFocus }
+            TapHandler { onTapped: section.openKill(processRow) }
+            FocusRing { focused: processRow.activeFocus }
 
             RowLayout {
                 id: cells
