@@ -15,7 +15,7 @@ namespace Tollgard::App::Pages {
 // preference and zooming.
 //
 // Output reaches the client in order, but not one frame per chunk of the
-// session: while the client has MaxFramesInFlight frames not yet drawn,
+// session: while the client has MaxFramesInFlight frames not yet parsed,
 // further chunks are joined here and go out, up to MaxFrameBytes a frame,
 // as acknowledgements come back. A shell that floods the terminal thus
 // costs hundreds of frames instead of one per SSH packet (each costs the
