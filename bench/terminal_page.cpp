@@ -269,27 +269,28 @@ struct XServer {
 // memory, as bytes the way the client writes a decoded data frame, each as
 // large as the page's data frames and as many unparsed at a time as it keeps
 // in flight, until `bytes` are written; measured by the probe as ours is.
-// The blocks are made first, so that their making is not counted.
-constexpr const char* AloneScript = R"((function (frameBytes, framesInFlight) {
+// The blocks are made first, so that their making is not counted, and are
+// as many as the run writes, each once: a few blocks written over and over
+// would be parsed from the processor's cache, where the page's frames, new
+// memory each, are not.
+constexpr const char* AloneScript = R"((function (frameBytes, framesInFlight, bytes) {
   const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  const frames = Math.ceil(bytes / frameBytes);
   const blocks = [];
-  for (let k = 0; k < 16; k++) {
-    let text = '';
-    while (text.length < frameBytes) {
-      let line = '';
-      for (let j = 0; j < 76; j++) line += alphabet[(Math.random() * 64) | 0];
-      text += line + '\r\n';
+  for (let k = 0; k < frames; k++) {
+    const block = new Uint8Array(frameBytes);
+    for (let at = 0; at < frameBytes; at++) {
+      block[at] = at % 78 === 76 ? 13 : at % 78 === 77 ? 10 : alphabet.charCodeAt((Math.random() * 64) | 0);
     }
-    blocks.push(new TextEncoder().encode(text.slice(0, frameBytes)));
+    blocks.push(block);
   }
-  window.tollgardWriteAlone = (bytes) => {
+  window.tollgardWriteAlone = () => {
     tollgardProbe.begin(bytes);
-    const frames = Math.ceil(bytes / frameBytes);
     let written = 0;
     let parsed = 0;
     const next = () => {
       while (written < frames && written - parsed < framesInFlight) {
-        term.write(blocks[written++ % blocks.length], () => {
+        term.write(blocks[written++], () => {
           parsed++;
           next();
         });
@@ -298,7 +299,7 @@ constexpr const char* AloneScript = R"((function (frameBytes, framesInFlight) {
     next();
   };
   return true;
-})(%1, %2))";
+})(%1, %2, %3))";
 
 int main(int argc, char** argv)
 {
@@ -400,7 +401,8 @@ int main(int argc, char** argv)
     Tests::Pump(1500); // the prompt
     using Page = App::Pages::SshConsoleViewModel;
     if (!web.Run(QString::fromLatin1(Probe)).toBool() ||
-        !web.Run(QString::fromLatin1(AloneScript).arg(Page::MaxFrameBytes).arg(Page::MaxFramesInFlight)).toBool()) {
+        !web.Run(QString::fromLatin1(AloneScript).arg(Page::MaxFrameBytes).arg(Page::MaxFramesInFlight).arg(expected))
+             .toBool()) {
         std::fprintf(stderr, "the probe did not install\n");
         return 1;
     }
@@ -455,7 +457,7 @@ int main(int argc, char** argv)
         oursPeak = std::max(oursPeak, PeakMemoryMiB());
         return run;
     };
-    const auto alone = [&] { return measure(QStringLiteral("tollgardWriteAlone(%1), true").arg(expected)); };
+    const auto alone = [&] { return measure(QStringLiteral("tollgardWriteAlone(), true")); };
 
     using Paired::Format;
     using Paired::Summarise;
