@@ -643,15 +643,15 @@ int main(int argc, char** argv)
     const auto parse = [](const InPage& run) { return run.Stage("parse") / 1000; };
     const auto render = [](const InPage& run) { return run.Stage("render") / 1000; };
     const auto renders = [](const InPage& run) { return run.Stage("renders"); };
-    std::printf("against xterm.js alone in the page (the same bytes written from its memory in blocks as large as our "
-                "frames, as many in flight, no channel), %d pairs after a warm-up: ratio %s (target >= 0.90); ours "
-                "%.1f MB/s, alone %.1f MB/s; the renderer's main thread busy %s%% and %s%%, xterm.js parsing %.2f s "
-                "and %.2f s, drawing %.2f s (%.0f frames) and %.2f s (%.0f frames)\n",
-                pairs, Format(ceiling->Speedup()).constData(), median(oursRuns, mbps).Median,
-                median(aloneRuns, mbps).Median, Format(median(oursRuns, busyShare), 0).constData(),
-                Format(median(aloneRuns, busyShare), 0).constData(), median(oursRuns, parse).Median,
-                median(aloneRuns, parse).Median, median(oursRuns, render).Median, median(oursRuns, renders).Median,
-                median(aloneRuns, render).Median, median(aloneRuns, renders).Median);
+    std::printf(
+        "against xterm.js alone in the page (as many bytes written from its memory, in blocks as large as our "
+        "frames, as many in flight, each once, no channel), %d pairs after a warm-up: ratio %s (target >= 0.90); ours "
+        "%.1f MB/s, alone %.1f MB/s; the renderer's main thread busy %s%% and %s%%, xterm.js parsing %.2f s "
+        "and %.2f s, drawing %.2f s (%.0f frames) and %.2f s (%.0f frames)\n",
+        pairs, Format(ceiling->Speedup()).constData(), median(oursRuns, mbps).Median, median(aloneRuns, mbps).Median,
+        Format(median(oursRuns, busyShare), 0).constData(), Format(median(aloneRuns, busyShare), 0).constData(),
+        median(oursRuns, parse).Median, median(aloneRuns, parse).Median, median(oursRuns, render).Median,
+        median(oursRuns, renders).Median, median(aloneRuns, render).Median, median(aloneRuns, renders).Median);
     QList<double> cpuRatios;
     for (qsizetype i = 0; i < oursRuns.size(); ++i) {
         cpuRatios << oursRuns[i].Cpu.value(QStringLiteral("renderer/main")) /
