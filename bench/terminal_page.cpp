@@ -1,19 +1,23 @@
 // The SSH console page's throughput: `cat` of a base64 text (default 50 MB)
-// through the page (shell session, bridge, xterm.js in Qt WebEngine, drawn
-// and acknowledged) against the OpenSSH client with a remote terminal
-// (`ssh -tt`) writing the same output into a pipe, and against xterm drawing
-// it (ssh in xterm, under Xvfb), on the same loopback sshd, which offers one
-// key exchange and one cipher. Ours is timed inside the process, from the
-// command to the last byte drawn (the page's loading and connecting are
-// measured once and printed); the peers run as whole processes, and each
-// pair also runs them with `true` instead of `cat`, whose time (their
-// start-up, connect and exit) is taken off. The three alternate over several
-// pairs; rows give the median and range of the paired throughput ratios.
-// Ours runs offscreen without a GPU, where xterm.js draws with elements, or
-// (gl) in a window on the same X server as xterm with OpenGL on Mesa's
-// llvmpipe, where it draws with WebGL as in a user's window with a GPU. One
-// more run of ours is split by stage: each busy thread's CPU time and the
-// page's own counters.
+// through the page (shell session, bridge, xterm.js in Qt WebEngine) until
+// the frame that shows its end is drawn, against the OpenSSH client with a
+// remote terminal (`ssh -tt`) writing the same output into a pipe, against
+// xterm drawing it (ssh in xterm, under Xvfb), on the same loopback sshd,
+// which offers one key exchange and one cipher, and against xterm.js alone in
+// the same page writing the same bytes from its memory. Ours is timed inside
+// the page, from the command typed into the terminal to the first frame
+// xterm.js draws once it has parsed all of the output (the page's loading
+// and connecting are measured once and printed); the peers run as whole
+// processes, and each pair also runs them with `true` instead of `cat`,
+// whose time (their start-up, connect and exit) is taken off; xterm.js alone
+// is timed in the page as ours is. Ours alternates with the peers over
+// several pairs, then with xterm.js alone over as many; rows give the median
+// and range of the paired throughput ratios, and ours split by stage (each
+// busy thread's CPU time and the page's own counters) over its runs against
+// xterm.js alone. Ours runs offscreen without a GPU, where xterm.js draws
+// with elements, or (gl) in a window on the same X server as xterm with
+// OpenGL on Mesa's llvmpipe, where it draws with WebGL as in a user's window
+// with a GPU.
 // Usage: bench_terminal_page [megabytes] [pairs] [gl]   (0 pairs: ours alone, for profiling)
 #include "app/pages/consoles/SshConsoleViewModel.h"
 #include "app/platform/Preferences.h"
@@ -28,8 +32,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -161,28 +165,52 @@ QMap<QString, double> ThreadCpuSeconds()
     return seconds;
 }
 
-// Counters in the terminal page around the stages of its main thread: the
-// channel's messages, data frames (handed whole to the client's decoding
-// worker) apart from the others (qwebchannel.js parsing their envelope), the
-// data frames' bytes (decoded on the worker) as they are written to
-// xterm.js, its parsing of them (with what that does to its buffer and
-// viewport) and its renderer drawing rows; times in milliseconds.
-constexpr const char* StageCounters = R"((function () {
-  const s = { handoff: 0, handoffs: 0, channel: 0, messages: 0, write: 0, frames: 0, bytes: 0, parse: 0, parses: 0,
-              render: 0, renders: 0 };
+// What the benchmark installs in the terminal page once it has loaded: the
+// measure of one run and counters around the stages of the page's main
+// thread. A run starts with tollgardProbe.begin(bytes) and ends when the
+// first frame xterm.js draws after it has parsed that many bytes of data
+// frames (written as bytes, the way the client writes a decoded frame) is
+// drawn: `drawnAt` (and `parsedAt`) in the page's own clock, the one its
+// start was taken by. The counters: the channel's messages, data frames
+// (handed whole to the client's decoding worker) apart from the others
+// (qwebchannel.js parsing their envelope), the decoded frames' bytes as they
+// are written to xterm.js, its parsing of them (with what that does to its
+// buffer and viewport) and its renderer drawing rows; times in milliseconds,
+// from the run's start.
+constexpr const char* Probe = R"((function () {
+  const s = {};
+  const names = ['handoff', 'handoffs', 'channel', 'messages', 'write', 'frames', 'bytes', 'parse', 'parses', 'render',
+                 'renders'];
   const timed = (f, total, count) => function (...args) {
     const t = performance.now();
     try { return f.apply(this, args); } finally { s[total] += performance.now() - t; s[count]++; }
   };
+  let run = null;
   const write = term.write;
   term.write = function (data, callback) {
+    if (!(data instanceof Uint8Array)) {
+      return write.call(this, data, callback);
+    }
+    const current = run;
+    const length = data.length;
     const t = performance.now();
-    try { return write.call(this, data, callback); } finally {
-      if (data instanceof Uint8Array) {
-        s.write += performance.now() - t;
-        s.frames++;
-        s.bytes += data.length;
-      }
+    try {
+      return write.call(this, data, () => {
+        if (current && current === run && (current.parsed += length) >= current.target && current.parsedAt === null) {
+          current.parsedAt = performance.now();
+          const drawn = term.onRender(() => {
+            drawn.dispose();
+            current.drawnAt = performance.now();
+          });
+        }
+        if (callback) {
+          callback();
+        }
+      });
+    } finally {
+      s.write += performance.now() - t;
+      s.frames++;
+      s.bytes += length;
     }
   };
   const core = term._core;
@@ -195,7 +223,19 @@ constexpr const char* StageCounters = R"((function () {
     const isFrame = typeof message.data === 'string' && message.data.startsWith(frame);
     return (isFrame ? handOff : other).call(this, message);
   };
-  window.tollgardStages = s;
+  window.tollgardProbe = {
+    begin(target) {
+      names.forEach((name) => { s[name] = 0; });
+      run = { target, parsed: 0, start: performance.now(), parsedAt: null, drawnAt: null };
+    },
+    // Null until the run is drawn; then its times from its start and the counters.
+    result() {
+      if (!run || run.drawnAt === null) {
+        return null;
+      }
+      return Object.assign({ drawn: run.drawnAt - run.start, parsed: run.parsedAt - run.start }, s);
+    },
+  };
   return true;
 })())";
 
@@ -225,44 +265,41 @@ struct XServer {
 } // namespace
 
 // xterm.js alone, with no channel, session or decoding: the page writes
-// `frames` blocks of 128 KiB of base64 lines (as the shell prints them, in
-// CR LF) from its own memory, as bytes the way the client writes a decoded
-// data frame, keeping eight of them unparsed at a time as the page keeps its
-// frames in flight; the time until the last is parsed goes to
-// window.tollgardAlone (ms). The blocks are made first, so that their making
-// is not counted.
-constexpr const char* AloneScript = R"((function () {
+// blocks of base64 lines (as the shell prints them, in CR LF) from its own
+// memory, as bytes the way the client writes a decoded data frame, each as
+// large as the page's data frames and as many unparsed at a time as it keeps
+// in flight, until `bytes` are written; measured by the probe as ours is.
+// The blocks are made first, so that their making is not counted, and are
+// as many as the run writes, each once: a few blocks written over and over
+// would be parsed from the processor's cache, where the page's frames, new
+// memory each, are not.
+constexpr const char* AloneScript = R"((function (frameBytes, framesInFlight, bytes) {
   const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  const frames = Math.ceil(bytes / frameBytes);
   const blocks = [];
-  for (let k = 0; k < 16; k++) {
-    let text = '';
-    while (text.length < 131072) {
-      let line = '';
-      for (let j = 0; j < 76; j++) line += alphabet[(Math.random() * 64) | 0];
-      text += line + '\r\n';
+  for (let k = 0; k < frames; k++) {
+    const block = new Uint8Array(frameBytes);
+    for (let at = 0; at < frameBytes; at++) {
+      block[at] = at % 78 === 76 ? 13 : at % 78 === 77 ? 10 : alphabet.charCodeAt((Math.random() * 64) | 0);
     }
-    blocks.push(new TextEncoder().encode(text.slice(0, 131072)));
+    blocks.push(block);
   }
-  window.tollgardAlone = null;
-  window.tollgardWriteAlone = (frames) => {
-    const start = performance.now();
+  window.tollgardWriteAlone = () => {
+    tollgardProbe.begin(bytes);
     let written = 0;
     let parsed = 0;
     const next = () => {
-      while (written < frames && written - parsed < 8) {
-        term.write(blocks[written++ % blocks.length], () => {
-          if (++parsed === frames) {
-            window.tollgardAlone = performance.now() - start;
-          } else {
-            next();
-          }
+      while (written < frames && written - parsed < framesInFlight) {
+        term.write(blocks[written++], () => {
+          parsed++;
+          next();
         });
       }
     };
     next();
   };
   return true;
-})())";
+})(%1, %2, %3))";
 
 int main(int argc, char** argv)
 {
@@ -344,7 +381,8 @@ int main(int argc, char** argv)
     };
 
     // Ours: the page loaded and connected once (timed and printed), then each
-    // run types the command into the shell and waits until all is drawn.
+    // run types the command into the terminal and is timed in the page, from
+    // the typing to the frame that shows the last of the output drawn.
     QElapsedTimer startUp;
     startUp.start();
     App::Platform::Preferences preferences(local.filePath(QStringLiteral("prefs.ini")));
@@ -360,42 +398,175 @@ int main(int argc, char** argv)
         return 1;
     }
     const double startUpSeconds = static_cast<double>(startUp.nsecsElapsed()) / 1e9;
-    qint64 drawn = 0;
-    QObject::connect(page.Bridge(), &App::Pages::ConsoleBridgeObject::messageFromClient, [&](const QString& message) {
-        const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
-        if (object.value("t").toString() == "ack") {
-            drawn += object.value("n").toInteger();
-        }
-    });
     Tests::Pump(1500); // the prompt
-    double oursPeak = 0;
-    const auto ours = [&]() -> std::optional<double> {
-        Tests::Pump(200); // the prompt after the last run
-        const qint64 before = drawn;
-        ResetPeakMemory();
-        QElapsedTimer timer;
-        timer.start();
-        page.Bridge()->postMessage(QStringLiteral(R"({"t":"data","d":"%1\r"})").arg(cat));
-        const bool done = Tests::PumpUntil([&] { return drawn - before >= expected; }, 600000);
-        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        if (!done) {
-            std::fprintf(stderr, "only %lld of %lld bytes were drawn\n", static_cast<long long>(drawn - before),
-                         static_cast<long long>(expected));
-            return std::nullopt;
-        }
-        oursPeak = std::max(oursPeak, PeakMemoryMiB());
-        return seconds;
-    };
-
-    // One warm-up of each, then the pairs, in turn ours first and last;
-    // no pairs: ours alone, a warm-up and the split below (for profiling).
-    if (pairs == 0 && !ours()) {
+    using Page = App::Pages::SshConsoleViewModel;
+    if (!web.Run(QString::fromLatin1(Probe)).toBool() ||
+        !web.Run(QString::fromLatin1(AloneScript).arg(Page::MaxFrameBytes).arg(Page::MaxFramesInFlight).arg(expected))
+             .toBool()) {
+        std::fprintf(stderr, "the probe did not install\n");
         return 1;
     }
+
+    // One run in the page: its time to drawn, the probe's counters and the
+    // CPU time each thread spent meanwhile.
+    struct InPage {
+        double Seconds = 0;
+        double ParsedSeconds = 0;
+        QVariantMap Stages;
+        QMap<QString, double> Cpu;
+        double Stage(const char* name) const { return Stages.value(QString::fromLatin1(name)).toDouble(); }
+        double RendererBusy() const { return Cpu.value(QStringLiteral("renderer/main")) / Seconds; }
+    };
+    const auto measure = [&](const QString& start) -> std::optional<InPage> {
+        Tests::Pump(200); // the prompt after the last run
+        const QMap<QString, double> before = ThreadCpuSeconds();
+        web.Run(start);
+        // Asked seldom: each question is a task on the thread being measured.
+        QVariantMap result;
+        QElapsedTimer asked;
+        asked.start();
+        const bool done = Tests::PumpUntil(
+            [&] {
+                if (result.isEmpty() && asked.hasExpired(25)) {
+                    asked.restart();
+                    result = web.Run(QStringLiteral("tollgardProbe.result()")).toMap();
+                }
+                return !result.isEmpty();
+            },
+            600000);
+        const QMap<QString, double> after = ThreadCpuSeconds();
+        if (!done) {
+            std::fprintf(stderr, "the run was not drawn in ten minutes\n");
+            return std::nullopt;
+        }
+        InPage run;
+        run.Seconds = result.value(QStringLiteral("drawn")).toDouble() / 1000;
+        run.ParsedSeconds = result.value(QStringLiteral("parsed")).toDouble() / 1000;
+        run.Stages = result;
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            run.Cpu[it.key()] = it.value() - before.value(it.key());
+        }
+        return run;
+    };
+    const QString typed =
+        QString::fromUtf8(QJsonDocument(QJsonArray{cat + QLatin1Char('\r')}).toJson(QJsonDocument::Compact));
+    double oursPeak = 0;
+    const auto ours = [&]() -> std::optional<InPage> {
+        ResetPeakMemory();
+        auto run = measure(QStringLiteral("tollgardProbe.begin(%1), term.input(%2[0]), true").arg(expected).arg(typed));
+        oursPeak = std::max(oursPeak, PeakMemoryMiB());
+        return run;
+    };
+    const auto alone = [&] { return measure(QStringLiteral("tollgardWriteAlone(), true")); };
+
+    using Paired::Format;
+    using Paired::Summarise;
+    const char* const renderer =
+        gl ? "WebGL, in a window with OpenGL on llvmpipe" : "elements, offscreen without a GPU";
+    std::printf("cat of %.0f MB of base64 text through a terminal to the frame that shows its end drawn; every side on "
+                "the same sshd [%s, %s]; ours (xterm.js, %s) in data frames of up to %lld KiB, %lld in flight, reading "
+                "paused at %lld MiB unseen and resumed at %lld MiB; page load and connect %.2f s (not counted)\n",
+                mb, SshBench::Exchange, SshBench::Cipher, renderer, static_cast<long long>(Page::MaxFrameBytes / 1024),
+                static_cast<long long>(Page::MaxFramesInFlight), static_cast<long long>(Page::HighWatermark >> 20),
+                static_cast<long long>(Page::LowWatermark >> 20), startUpSeconds);
+
+    // Where a run's time went: each busy thread's CPU time as a share of the
+    // run, and the page's counters of its main thread.
+    const auto printSplit = [&](const QList<InPage>& runs) {
+        QList<double> seconds;
+        QMap<QString, QList<double>> threads;
+        for (const InPage& run : runs) {
+            seconds << run.Seconds;
+            for (auto it = run.Cpu.begin(); it != run.Cpu.end(); ++it) {
+                threads[it.key()] << it.value() / run.Seconds;
+            }
+        }
+        QList<std::pair<double, QString>> busy;
+        for (auto it = threads.begin(); it != threads.end(); ++it) {
+            const double share = Summarise(it.value()).Median;
+            if (share >= 0.02) {
+                busy.append({share, it.key()});
+            }
+        }
+        std::sort(busy.begin(), busy.end(), std::greater<>());
+        std::printf("ours by stage, median of %lld runs of %.2f s: CPU time by process/thread as a share of the run:",
+                    static_cast<long long>(runs.size()), Summarise(seconds).Median);
+        for (const auto& [share, thread] : busy) {
+            std::printf(" %s %.0f%%;", qPrintable(thread), 100 * share);
+        }
+        const auto stage = [&](const char* name, double scale) {
+            QList<double> values;
+            for (const InPage& run : runs) {
+                values << run.Stage(name) * scale;
+            }
+            return Summarise(values).Median;
+        };
+        std::printf("\nthe renderer's main thread, timed in the page: data frames handed to the worker %.2f s (%.0f); "
+                    "other channel messages %.2f s (%.0f); decoded frames written to xterm.js %.2f s (%.0f, %.1f MB); "
+                    "xterm.js parsing %.2f s (%.0f writes), its %s renderer %.2f s (%.0f frames); parsed %.3f s "
+                    "before drawn\n",
+                    stage("handoff", 1e-3), stage("handoffs", 1), stage("channel", 1e-3), stage("messages", 1),
+                    stage("write", 1e-3), stage("frames", 1), stage("bytes", 1e-6), stage("parse", 1e-3),
+                    stage("parses", 1), qPrintable(web.Run(QStringLiteral("window.terminalRenderer")).toString()),
+                    stage("render", 1e-3), stage("renders", 1), [&] {
+                        QList<double> lag;
+                        for (const InPage& run : runs) {
+                            lag << run.Seconds - run.ParsedSeconds;
+                        }
+                        return Summarise(lag).Median;
+                    }());
+    };
+
+    // No pairs: ours alone, a warm-up and one run split by stage, then
+    // xterm.js alone once (for profiling). TOLLGARD_TERMINAL_PERF="<perf
+    // arguments>" runs perf on the renderer during ours: "record -g -o
+    // <file>" for a profile (with QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu
+    // --js-flags=--perf-basic-prof" it names xterm.js's functions), or "stat
+    // -e instructions --per-thread -o <file>" for counts that the machine's
+    // load does not change, where it has hardware counters.
+    if (pairs == 0) {
+        if (!ours()) {
+            return 1;
+        }
+        QProcess perf;
+        const QString perfArguments = qEnvironmentVariable("TOLLGARD_TERMINAL_PERF");
+        if (!perfArguments.isEmpty()) {
+            for (const int pid : ProcessTree()) {
+                if (ProcessRole(pid) == QStringLiteral("renderer")) {
+                    perf.start(QStringLiteral("perf"), QProcess::splitCommand(perfArguments)
+                                                           << QStringLiteral("-p") << QString::number(pid));
+                    break;
+                }
+            }
+            perf.waitForStarted();
+            Tests::Pump(500); // perf attached
+        }
+        const std::optional<InPage> split = ours();
+        if (perf.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(perf.processId()), SIGINT); // the perf we started
+            perf.waitForFinished(30'000);
+        }
+        const std::optional<InPage> ceiling = split ? alone() : std::nullopt;
+        if (!ceiling) {
+            return 1;
+        }
+        printSplit({*split});
+        std::printf("ours %.2f s (%.1f MB/s), the renderer's main thread busy %.0f%%; xterm.js alone %.2f s (%.1f "
+                    "MB/s), busy %.0f%%: ours is %.2f of it (one run each)\n",
+                    split->Seconds, mb / split->Seconds, 100 * split->RendererBusy(), ceiling->Seconds,
+                    mb / ceiling->Seconds, 100 * ceiling->RendererBusy(), ceiling->Seconds / split->Seconds);
+        return 0;
+    }
+
+    // Against the peers: one warm-up of each, then the pairs, in turn ours
+    // first and last.
     QList<double> oursSeconds, ttSeconds, xtermSeconds, ttStart, xtermStart, ttRatios, xtermRatios;
     QList<double> ttPeak, xtermPeak;
-    for (int i = 0; pairs > 0 && i <= pairs; ++i) {
-        std::optional<double> mine;
+    // TOLLGARD_TERMINAL_PEERS=0 leaves them out, for the quicker pairs
+    // against xterm.js alone below while changing the page.
+    const bool peers = qEnvironmentVariable("TOLLGARD_TERMINAL_PEERS") != QStringLiteral("0");
+    for (int i = 0; peers && i <= pairs; ++i) {
+        std::optional<InPage> mine;
         if (i % 2 == 0 && !(mine = ours())) {
             return 1;
         }
@@ -412,121 +583,82 @@ int main(int argc, char** argv)
         if (i == 0) {
             continue;
         }
-        oursSeconds << *mine;
+        oursSeconds << mine->Seconds;
         ttSeconds << ttCat.Seconds - ttTrue.Seconds;
         xtermSeconds << xtCat.Seconds - xtTrue.Seconds;
         ttStart << ttTrue.Seconds;
         xtermStart << xtTrue.Seconds;
-        ttRatios << ttSeconds.last() / *mine;
-        xtermRatios << xtermSeconds.last() / *mine;
+        ttRatios << ttSeconds.last() / mine->Seconds;
+        xtermRatios << xtermSeconds.last() / mine->Seconds;
         ttPeak << ttCat.PeakMiB;
         xtermPeak << xtCat.PeakMiB;
     }
-    using Paired::Summarise;
-    if (pairs > 0) {
+    if (peers) {
         std::printf(
-            "cat of %.0f MB of base64 text through a terminal, %d pairs after a warm-up; ratio = our throughput /\n"
-            "the peer's, median (range); every side on the same sshd [%s, %s]\n",
-            mb, pairs, SshBench::Exchange, SshBench::Cipher);
-        std::printf("Tollgard SSH console (xterm.js, %s): %.1f MB/s, peak %.1f MB + web renderer %.1f MB; page "
-                    "load and connect %.2f s (not counted)\n",
-                    gl ? "WebGL, in a window with OpenGL on llvmpipe" : "elements, offscreen without a GPU",
-                    mb / Summarise(oursSeconds).Median, oursPeak, HelperPeakMiB(), startUpSeconds);
+            "against the peers, %d pairs after a warm-up; ratio = our throughput / the peer's, median (range)\n",
+            pairs);
+        std::printf("Tollgard SSH console: %.1f MB/s, peak %.1f MB + web renderer %.1f MB\n",
+                    mb / Summarise(oursSeconds).Median, oursPeak, HelperPeakMiB());
         std::printf(
             "ssh -tt into a pipe: %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; ratio %s (target >= 0.60)\n",
             mb / Summarise(ttSeconds).Median, Summarise(ttPeak).Median, Summarise(ttStart).Median,
-            Paired::Format(Summarise(ttRatios)).constData());
+            Format(Summarise(ttRatios)).constData());
         std::printf("xterm drawing it (ssh in xterm, Xvfb): %.1f MB/s, peak %.1f MB; its start-up %.3f s taken off; "
                     "ratio %s\n",
                     mb / Summarise(xtermSeconds).Median, Summarise(xtermPeak).Median, Summarise(xtermStart).Median,
-                    Paired::Format(Summarise(xtermRatios)).constData());
+                    Format(Summarise(xtermRatios)).constData());
     }
 
-    // One more run, split by stage: the CPU time of each busy thread as a
-    // share of the run's time, and the page's counters of its main thread.
-    // TOLLGARD_TERMINAL_PERF="<perf arguments>" runs perf on the renderer
-    // meanwhile: "record -g -o <file>" for a profile (with
-    // QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --js-flags=--perf-basic-prof"
-    // it names xterm.js's functions), or "stat -e instructions --per-thread
-    // -o <file>" for counts that the machine's load does not change, where
-    // it has hardware counters.
-    if (!web.Run(QString::fromLatin1(StageCounters)).toBool()) {
-        std::fprintf(stderr, "the stage counters did not install\n");
-        return 1;
-    }
-    QProcess perf;
-    const QString perfArguments = qEnvironmentVariable("TOLLGARD_TERMINAL_PERF");
-    if (!perfArguments.isEmpty()) {
-        for (const int pid : ProcessTree()) {
-            if (ProcessRole(pid) == QStringLiteral("renderer")) {
-                perf.start(QStringLiteral("perf"), QProcess::splitCommand(perfArguments)
-                                                       << QStringLiteral("-p") << QString::number(pid));
-                break;
+    // Against the ceiling that xterm.js itself sets in this page: ours and
+    // xterm.js alone in turn, split by stage both, over as many pairs.
+    QList<InPage> oursRuns, aloneRuns;
+    const auto side = [](QList<InPage>& runs, const auto& run) {
+        return [&runs, &run]() -> std::optional<Paired::Run> {
+            const std::optional<InPage> done = run();
+            if (!done) {
+                return std::nullopt;
             }
-        }
-        perf.waitForStarted();
-        Tests::Pump(500); // perf attached
-    }
-    const QMap<QString, double> cpuBefore = ThreadCpuSeconds();
-    const std::optional<double> split = ours();
-    const QMap<QString, double> cpuAfter = ThreadCpuSeconds();
-    if (perf.state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(perf.processId()), SIGINT); // the perf we started
-        perf.waitForFinished(30'000);
-    }
-    if (!split) {
-        return 1;
-    }
-    QList<std::pair<double, QString>> busy;
-    for (auto it = cpuAfter.begin(); it != cpuAfter.end(); ++it) {
-        const double used = it.value() - cpuBefore.value(it.key());
-        if (used >= 0.02 * *split) {
-            busy.append({used, it.key()});
-        }
-    }
-    std::sort(busy.begin(), busy.end(), std::greater<>());
-    std::printf("split of one more run, %.2f s (%.1f MB/s): CPU time by process/thread:", *split, mb / *split);
-    for (const auto& [used, thread] : busy) {
-        std::printf(" %s %.2f s (%.0f%%);", qPrintable(thread), used, 100 * used / *split);
-    }
-    const QVariantMap stages = web.Run(QStringLiteral("window.tollgardStages")).toMap();
-    const auto stage = [&](const char* name) { return stages.value(QString::fromLatin1(name)).toDouble() / 1000; };
-    std::printf("\nthe renderer's main thread, timed in the page: data frames handed to the worker %.2f s (%.0f); "
-                "other channel messages %.2f s (%.0f); decoded frames written to xterm.js %.2f s (%.0f, %.1f MB); "
-                "xterm.js parsing %.2f s (%.0f writes), its %s renderer %.2f s (%.0f frames)\n",
-                stage("handoff"), stage("handoffs") * 1000, stage("channel"), stage("messages") * 1000, stage("write"),
-                stage("frames") * 1000, stage("bytes") / 1000, stage("parse"), stage("parses") * 1000,
-                qPrintable(web.Run(QStringLiteral("window.terminalRenderer")).toString()), stage("render"),
-                stage("renders") * 1000);
-    // The ceiling that xterm.js itself sets in this page, for the same amount.
-    const int frames = static_cast<int>((expected + 131071) / 131072);
-    const auto rendererMain = [] {
-        const QMap<QString, double> seconds = ThreadCpuSeconds();
-        return seconds.value(QStringLiteral("renderer/main"));
+            runs << *done;
+            Paired::Run result;
+            result.Ok = true;
+            result.Seconds = done->Seconds;
+            return result;
+        };
     };
-    if (!web.Run(QString::fromLatin1(AloneScript)).toBool()) {
-        std::fprintf(stderr, "the blocks for xterm.js alone were not made\n");
+    const auto ceiling = Paired::Compare(pairs, side(oursRuns, ours), side(aloneRuns, alone));
+    if (!ceiling) {
         return 1;
     }
-    const double busyBefore = rendererMain();
-    web.Run(QStringLiteral("tollgardWriteAlone(%1), true").arg(frames));
-    // Asked seldom: each question is a task on the thread being measured.
-    QElapsedTimer asked;
-    asked.start();
-    if (!Tests::PumpUntil(
-            [&, done = false]() mutable {
-                if (!done && asked.hasExpired(100)) {
-                    asked.restart();
-                    done = !web.Run(QStringLiteral("window.tollgardAlone")).isNull();
-                }
-                return done;
-            },
-            600000)) {
-        return 1;
+    oursRuns.removeFirst(); // the warm-ups
+    aloneRuns.removeFirst();
+    const auto median = [](const QList<InPage>& runs, const std::function<double(const InPage&)>& value) {
+        QList<double> values;
+        for (const InPage& run : runs) {
+            values << value(run);
+        }
+        return Summarise(values);
+    };
+    const auto mbps = [mb](const InPage& run) { return mb / run.Seconds; };
+    const auto busyShare = [](const InPage& run) { return 100 * run.RendererBusy(); };
+    const auto parse = [](const InPage& run) { return run.Stage("parse") / 1000; };
+    const auto render = [](const InPage& run) { return run.Stage("render") / 1000; };
+    const auto renders = [](const InPage& run) { return run.Stage("renders"); };
+    std::printf(
+        "against xterm.js alone in the page (as many bytes written from its memory, in blocks as large as our "
+        "frames, as many in flight, each once, no channel), %d pairs after a warm-up: ratio %s (target >= 0.90); ours "
+        "%.1f MB/s, alone %.1f MB/s; the renderer's main thread busy %s%% and %s%%, xterm.js parsing %.2f s "
+        "and %.2f s, drawing %.2f s (%.0f frames) and %.2f s (%.0f frames)\n",
+        pairs, Format(ceiling->Speedup()).constData(), median(oursRuns, mbps).Median, median(aloneRuns, mbps).Median,
+        Format(median(oursRuns, busyShare), 0).constData(), Format(median(aloneRuns, busyShare), 0).constData(),
+        median(oursRuns, parse).Median, median(aloneRuns, parse).Median, median(oursRuns, render).Median,
+        median(oursRuns, renders).Median, median(aloneRuns, render).Median, median(aloneRuns, renders).Median);
+    QList<double> cpuRatios;
+    for (qsizetype i = 0; i < oursRuns.size(); ++i) {
+        cpuRatios << oursRuns[i].Cpu.value(QStringLiteral("renderer/main")) /
+                         aloneRuns[i].Cpu.value(QStringLiteral("renderer/main"));
     }
-    const double alone = web.Run(QStringLiteral("window.tollgardAlone")).toDouble() / 1000;
-    std::printf("xterm.js alone in the page (the same amount written from its memory, no channel): %.2f s, %.1f MB/s, "
-                "the renderer's main thread busy %.0f%%; ours is %.2f of it\n",
-                alone, mb / alone, 100 * (rendererMain() - busyBefore) / alone, alone / *split);
+    std::printf("the renderer's main thread's CPU time, ours over alone: %s\n",
+                Format(Summarise(cpuRatios)).constData());
+    printSplit(oursRuns);
     return 0;
 }

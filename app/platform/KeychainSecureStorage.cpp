@@ -2,7 +2,9 @@
 
 #include "app/localization/AppStrings.h"
 
+#include <QLibrary>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
@@ -81,6 +83,14 @@ void KeychainSecureStorage::Refused(const QString& reason)
 {
     m_refusal = reason;
     m_refusalClock.start();
+}
+
+void KeychainSecureStorage::PreloadBackend()
+{
+#if defined(Q_OS_LINUX)
+    // The name and version QtKeychain asks for, so that its load finds this one.
+    QThreadPool::globalInstance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
+#endif
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::GetAsync(QString key)

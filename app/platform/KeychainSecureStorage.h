@@ -32,6 +32,14 @@ public:
     QCoro::Task<> SetAsync(QString key, QString value) override;
     QCoro::Task<Core::SecureStorageAvailability> CheckAvailabilityAsync() override;
 
+    // Loads the Secret Service's client library on a pool thread. QtKeychain
+    // loads it itself with the first request, on the UI thread, where its
+    // few libraries (libsecret, GIO, GObject and theirs) cost the window's
+    // first frame some milliseconds of the dynamic loader's lookups; loaded
+    // beforehand, that request finds them there. Call once the window's own
+    // libraries are loaded, so as not to hold up their loading instead.
+    static void PreloadBackend();
+
     // How many requests reached the backend (each may prompt).
     int JobsStarted() const { return m_jobsStarted; }
 

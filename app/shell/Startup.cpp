@@ -3,6 +3,7 @@
 #include "app/framework/TurnIncubation.h"
 #include "app/localization/AppStrings.h"
 #include "app/platform/FileDialogTheme.h"
+#include "app/platform/KeychainSecureStorage.h"
 #include "app/platform/PreferencesAppSettingsStore.h"
 #include "app/platform/WebViewGraphics.h"
 #include "app/platform/WindowLifecycle.h"
@@ -96,6 +97,8 @@ int RunApplication(int argc, char* argv[], const char* version, const StartupPro
     preload.emplace(&*engine, mainWindow);
     stepDone("types");
     Platform::WebViewGraphics::AwaitDriver();
+    // The stores' first reads follow the window at once.
+    Platform::KeychainSecureStorage::PreloadBackend();
     stepDone("driver");
     engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
                                   {QStringLiteral("application"), QVariant::fromValue(&application)},

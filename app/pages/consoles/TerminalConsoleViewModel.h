@@ -15,7 +15,7 @@ namespace Tollgard::App::Pages {
 // preference and zooming.
 //
 // Output reaches the client in order, but not one frame per chunk of the
-// session: while the client has MaxFramesInFlight frames not yet drawn,
+// session: while the client has MaxFramesInFlight frames not yet parsed,
 // further chunks are joined here and go out, up to MaxFrameBytes a frame,
 // as acknowledgements come back. A shell that floods the terminal thus
 // costs hundreds of frames instead of one per SSH packet (each costs the
@@ -33,18 +33,26 @@ public:
         return QUrl(QStringLiteral("qrc:/Tollgard/pages/consoles/TerminalConsolePage.qml"));
     }
 
-    // The client draws one frame while the next ones are on their way, so
-    // that encoding, the channel and drawing overlap; frames stay small
-    // enough that neither side is busy long with one (a frame of 128 KiB
-    // is a few milliseconds of xterm's parsing).
-    static constexpr qsizetype MaxFramesInFlight = 8;
-    static constexpr qsizetype MaxFrameBytes = 128 * 1024;
+    // The client parses one frame while the next ones are on their way, so
+    // that encoding, the channel and parsing overlap. xterm.js parses in
+    // slices of about a dozen milliseconds and acknowledges a frame only
+    // once parsed, so what is in flight has to cover several slices and the
+    // way back and forth, or its thread waits for the next frame: 4 MiB is
+    // some 80 ms of parsing even on a fast machine. A frame costs the
+    // channel, the client and the acknowledgement a message each, and the
+    // page's thread a string as large as the frame's text; 256 KiB keeps
+    // those few while one frame is still only a few milliseconds of parsing
+    // (it is parsed whole, so a key typed meanwhile waits for it at most).
+    static constexpr qsizetype MaxFramesInFlight = 16;
+    static constexpr qsizetype MaxFrameBytes = 256 * 1024;
     // The session's reading pauses once this much output is in the page and
-    // not yet drawn, and resumes once the client is down to the low mark:
-    // still about twenty milliseconds of drawing, which covers the time the
-    // host takes to send again, so a flood does not leave the client idle.
-    static constexpr qint64 HighWatermark = 2 * 1024 * 1024;
-    static constexpr qint64 LowWatermark = 1024 * 1024;
+    // not yet parsed, and resumes once the client is down to the low mark:
+    // as much as can be in flight, so that the page still holds frames
+    // ready to go while the host starts sending again and a flood never
+    // leaves the client idle. Both bound what a fast producer leaves in
+    // memory while the page is slow.
+    static constexpr qint64 HighWatermark = 8 * 1024 * 1024;
+    static constexpr qint64 LowWatermark = MaxFramesInFlight * MaxFrameBytes;
 
     // Output of the current session held back while the client is behind.
     qsizetype PendingOutputBytes() const

@@ -37,21 +37,14 @@ let send = null;
 
 // The write callback says when xterm has parsed the frame: the page holds
 // further output, and then stops reading from the host, while too much is
-// still unparsed. xterm parses several frames in one go when it can; their
-// acknowledgements go out as one message after it.
-let parsedBytes = 0;
-const acknowledge = () => {
-  if (send) {
-    send({ t: 'ack', n: parsedBytes });
-  }
-  parsedBytes = 0;
-};
+// still unparsed. Each frame is acknowledged as soon as it is parsed, while
+// xterm goes on with the next ones in the same slice, so that the page can
+// send more before the slice ends.
 const decodeOutput = makeOrderedDecoder((bytes) => {
   term.write(bytes, () => {
-    if (parsedBytes === 0) {
-      queueMicrotask(acknowledge);
+    if (send) {
+      send({ t: 'ack', n: bytes.length });
     }
-    parsedBytes += bytes.length;
   });
 });
 

@@ -7,6 +7,8 @@
 #include "tests/support/SshTestBed.h"
 
 #include <QJSEngine>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQuickItem>
 
@@ -67,4 +69,24 @@ TEST(SshConsoleWebTest, TerminalClientTalksToTheShell)
     for (int back = 1; back <= 900; ++back) {
         ASSERT_EQ(lines.at(done - back), QString::number(100001 - back)) << back;
     }
+
+    // A flood that never ends keeps the page behind, and the session's
+    // reading pauses and resumes at its marks; typing still reaches the
+    // shell meanwhile: the interrupt stops it, what was held drains, and the
+    // shell answers.
+    qint64 parsed = 0;
+    QObject::connect(page.Bridge(), &App::Pages::ConsoleBridgeObject::messageFromClient, [&](const QString& message) {
+        const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
+        if (object.value(QStringLiteral("t")).toString() == QStringLiteral("ack")) {
+            parsed += object.value(QStringLiteral("n")).toInteger();
+        }
+    });
+    console.Run(QStringLiteral("term.input('yes flood\\r', true); 0"));
+    // Several times the high mark parsed: reading paused and resumed on the way.
+    ASSERT_TRUE(Tests::PumpUntil([&] { return parsed > 3 * SshConsoleViewModel::HighWatermark; }, 120000))
+        << parsed << " bytes parsed";
+    console.Run(QStringLiteral("term.input('\\x03', true); 0"));
+    ASSERT_TRUE(console.WaitForScreen(QStringLiteral("^C"), 120000)) << console.Screen().toStdString();
+    console.Run(QStringLiteral("term.input('echo typed-$((6*7))\\r', true); 0"));
+    EXPECT_TRUE(console.WaitForScreen(QStringLiteral("\ntyped-42"), 60000)) << console.Screen().toStdString();
 }
