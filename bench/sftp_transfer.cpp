@@ -80,14 +80,14 @@ std::optional<Algorithms> NegotiatedAlgorithms(SshTestBed& bed, const Endpoints:
 {
     Ssh::SshConnectResult connected =
         Async::WaitFor(bed.Connector.ConnectAsync(endpoint, Async::CancellationToken::None()));
-    if (!connected.Client) {
+    if (!connected) {
         return std::nullopt;
     }
-    ssh_session session = connected.Client->NativeSession();
+    ssh_session session = connected->Client->NativeSession();
     Algorithms algorithms{QString::fromLatin1(ssh_get_kex_algo(session)),
                           QString::fromLatin1(ssh_get_cipher_out(session)),
                           QString::fromLatin1(ssh_get_hmac_out(session))};
-    connected.Client->Disconnect();
+    connected->Client->Disconnect();
     return algorithms;
 }
 

@@ -78,7 +78,7 @@ QString SentenceWithoutAdvice(const Failure& failure)
     }
     // A reason core states by key stands where the library's words would.
     const QString detail =
-        stated ? Localization::AppStrings::Get(stated->Key, stated->Arguments) : failure.Detail.trimmed();
+        stated ? Localization::AppStrings::Get(stated->Key, stated->Arguments) : failure.Message.trimmed();
     if (failure.Kind == Outcome::InvalidInput) {
         return detail.isEmpty() ? Text("failure.failed") : detail;
     }
@@ -114,7 +114,11 @@ StatusView Describe(const Failure& failure)
     return {text, warning ? Tone::Warning : Tone::Danger};
 }
 
-Failure Invalid(const QString& text) { return {Outcome::InvalidInput, text, {}, {}}; }
+Failure Invalid(Core::UserText statement)
+{
+    QString forLog = statement.ForLog();
+    return {Outcome::InvalidInput, std::move(forLog), {}, {}, std::move(statement)};
+}
 
 Failure Declined() { return {Outcome::Declined, {}, {}, {}}; }
 

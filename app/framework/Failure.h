@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/theme/Tone.h"
+#include "core/common/Failure.h"
 #include "core/common/FailureKind.h"
 #include "core/common/UserText.h"
 #include "core/monitoring/EndpointPollResult.h"
@@ -20,28 +21,37 @@ namespace Tollgard::App::Framework {
 // Failures::Describe, never by looking for words in a message.
 using Outcome = Core::FailureKind;
 
-struct Failure {
-    Outcome Kind = Outcome::Failed;
-    // The host's or the library's own words. Shown only as a detail behind
-    // the kind's sentence, and only where the kind leaves the reason open (a
-    // host's error, a reply that could not be read, anything else); for
-    // InvalidInput it is the sentence of whoever refused the input, and the
-    // whole text.
-    QString Detail;
+// A failure as a page shows it: what core reported (kind, message for the
+// log, statement, stage) and what the page knows around it.
+struct Failure : Core::Failure {
     // What was being done, a sentence part from the string tables ("The
     // whois lookup"); empty: the reason stands alone.
     QString Action;
     // The host it concerns, as the user wrote it; empty: the sentence names
     // none.
     QString Host;
-    // A sentence of the string tables, by its key (the page's own, from
-    // Failures::Stated, or one a service stated): shown whole, in place of
-    // the kind's, in the user's language. A reason (UserText::Reason) is
-    // shown in place of Detail instead, behind the kind's sentence.
-    std::optional<Core::UserText> Statement;
     // What the user can do about it, where the page knows (a sentence of the
     // string tables, by key): it follows the rest of the sentence.
     std::optional<Core::UserText> Advice;
+
+    // The kind None is no failure: Describe shows nothing for it. The
+    // message is shown only as a detail behind the kind's sentence, and only
+    // where the kind leaves the reason open; for InvalidInput the statement
+    // is the page's own sentence. A statement (by key, the page's own from
+    // Failures::Stated or one a service stated) is shown whole, in place of
+    // the kind's, in the user's language; a reason (UserText::Reason) in
+    // place of the message instead, behind the kind's sentence.
+    Failure(Outcome kind, QString message = {}, QString action = {}, QString host = {},
+            std::optional<Core::UserText> statement = std::nullopt, std::optional<Core::UserText> advice = std::nullopt)
+        : Core::Failure(kind, std::move(message), std::move(statement)), Action(std::move(action)),
+          Host(std::move(host)), Advice(std::move(advice))
+    {
+    }
+    // What a service reported, done `action` on `host`.
+    Failure(Core::Failure cause, QString action = {}, QString host = {})
+        : Core::Failure(std::move(cause)), Action(std::move(action)), Host(std::move(host))
+    {
+    }
 
     bool operator==(const Failure&) const = default;
 };
@@ -66,9 +76,17 @@ StatusView Describe(const Failure& failure);
 // card); empty for None and Cancelled.
 QString Sentence(const Failure& failure);
 
-// What the user entered cannot be used: the page's own sentence, in the
-// danger tone.
-Failure Invalid(const QString& text);
+// What the user entered cannot be used: a sentence of the string tables, by
+// key (the page's own, or the one a rule of core states), in the danger
+// tone. Never a text, so nothing but a sentence of the tables can stand
+// there.
+Failure Invalid(Core::UserText statement);
+
+template<std::size_t N>
+Failure Invalid(const char (&key)[N], QVariantList arguments = {})
+{
+    return Invalid(Core::UserText::Of(key, std::move(arguments)));
+}
 
 // A failure the page states in its own words, with no service reason behind
 // it (a synchronisation that failed earlier, a rejected file): a key of the

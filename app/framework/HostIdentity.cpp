@@ -13,7 +13,8 @@ PresentedIdentity PresentedIdentity::FromSsh(const Core::Ssh::SshHostProbeResult
     if (probe.FingerprintSha256) {
         return {probe.FingerprintSha256, {Outcome::None, {}, {}, {}}};
     }
-    return {std::nullopt, Failures::FromKind(probe.Kind, probe.ErrorMessage, probe.Statement, action, host)};
+    // Without a key the probe failed: it says how.
+    return {std::nullopt, Failure(probe.Outcome.error(), action, host)};
 }
 
 PresentedIdentity PresentedIdentity::FromTls(const Core::Tls::TlsProbeResult& probe, const QString& action,

@@ -4,7 +4,6 @@
 
 namespace Tollgard::App::Framework {
 
-using Core::Ssh::SshAuthProbeStatus;
 using Core::Ssh::SshHostProbeResult;
 
 QCoro::Task<std::optional<QString>> PagePin::LoadAsync(Guard)
@@ -101,24 +100,14 @@ Failure ChangedAgain(const IdentityPlace& place)
     return Failures::FromKind(Outcome::IdentityChanged, std::nullopt, place.Action, place.Host);
 }
 
-// Why a login held to the settled key did not get through; none when it did.
+// Why a login held to the settled key did not get through, as the login
+// met it (its stage and kind); none when it did.
 std::optional<Failure> LoginProblem(const SshHostProbeResult& login, const IdentityPlace& place)
 {
-    switch (login.Status) {
-    case SshAuthProbeStatus::Authenticated:
+    if (login.Outcome) {
         return std::nullopt;
-    case SshAuthProbeStatus::AuthenticationFailed: {
-        // The key exchange went through: a failure without a kind of its own
-        // is the credential refused.
-        const Outcome kind = login.Kind == Outcome::None ? Outcome::LoginRefused : login.Kind;
-        return Failures::FromKind(kind, login.ErrorMessage, login.Statement, place.Action, place.Host);
     }
-    case SshAuthProbeStatus::FingerprintOnly:
-    case SshAuthProbeStatus::Unreachable:
-    case SshAuthProbeStatus::CommandFailed:
-        break;
-    }
-    return Failures::FromKind(login.Kind, login.ErrorMessage, login.Statement, place.Action, place.Host);
+    return Failure(login.Outcome.error(), place.Action, place.Host);
 }
 
 } // namespace

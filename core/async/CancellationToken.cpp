@@ -216,6 +216,16 @@ FailureKind CancellationToken::KindOf(const std::exception_ptr& failure) const
     return kind;
 }
 
+Failure CancellationToken::FailureOf(const std::exception_ptr& failure, FailureStage stage) const
+{
+    Failure met = Failure::Of(failure, stage);
+    met.Kind = KindOf(failure);
+    if (met.Kind == FailureKind::None) {
+        met.Kind = FailureKind::Failed;
+    }
+    return met;
+}
+
 CancellationRegistration CancellationToken::Register(std::function<void()> callback) const
 {
     if (!m_state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Errors.h"
+#include "core/common/Failure.h"
 
 #include <chrono>
 #include <exception>
@@ -61,6 +62,9 @@ public:
     // The kind of a failure met under this token: a cancellation that is not
     // this token's own is a deadline that passed (TimedOut), never Cancelled.
     FailureKind KindOf(const std::exception_ptr& failure) const;
+    // What was raised under this token, as a failure met at `stage`, its
+    // kind as KindOf tells it.
+    Failure FailureOf(const std::exception_ptr& failure, FailureStage stage) const;
 
     // Runs the callback once when the token fires, on the thread that cancels
     // (a timer thread for deadlines). Already fired: runs it now, on this thread.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Failure.h"
 #include "core/common/FailureKind.h"
 #include "core/common/UserText.h"
 #include "core/endpoints/EndpointConfig.h"
@@ -79,6 +80,18 @@ struct EndpointPollResult {
     {
         EndpointPollResult result = Failed(std::move(endpoint), state, std::move(polledAt), std::move(message), kind);
         result.Statement = std::move(statement);
+        return result;
+    }
+
+    // A failure the work reported as the one failure type: a changed
+    // identity is TrustMismatch, any other kind Unreachable.
+    static EndpointPollResult Failed(Endpoints::EndpointConfig endpoint, QDateTime polledAt, const Failure& failure)
+    {
+        const ConnectivityState state = failure.Kind == FailureKind::IdentityChanged ? ConnectivityState::TrustMismatch
+                                                                                     : ConnectivityState::Unreachable;
+        EndpointPollResult result =
+            Failed(std::move(endpoint), state, std::move(polledAt), failure.Message, failure.Kind);
+        result.Statement = failure.Statement;
         return result;
     }
 

@@ -81,34 +81,21 @@ QCoro::Task<SshHostProbeResult> HostKeyVerificationService::ProbeAsync(
         std::rethrow_exception(commandFailure);
     }
 
-    SshHostProbeResult result;
-    result.FingerprintSha256 = fingerprint;
+    SshHostProbeResult result{fingerprint, {}};
     if (!fingerprint) {
-        result.Status = SshAuthProbeStatus::Unreachable;
-        result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
-        result.Kind = failure ? token.KindOf(failure) : FailureKind::Unreachable;
-        result.Statement = StatementOf(failure);
+        // No key exchange: whatever went wrong, it went wrong reaching the host.
+        result.Outcome = Fail(failure ? token.FailureOf(failure, FailureStage::Connect)
+                                      : Failure(FailureKind::Unreachable, SshEndpointOperations::MessageOf(failure),
+                                                std::nullopt, FailureStage::Connect));
     } else if (!credentialsOffered) {
         // A server that rejects the none method (the usual case) still showed its key.
-        result.Status = SshAuthProbeStatus::FingerprintOnly;
     } else if (failure) {
-        result.Status = SshAuthProbeStatus::AuthenticationFailed;
-        result.ErrorMessage = SshEndpointOperations::MessageOf(failure);
-        result.Kind = token.KindOf(failure);
-        result.Statement = StatementOf(failure);
+        result.Outcome = Fail(SshEndpointOperations::ConnectFailureOf(failure, token));
     } else if (commandFailure) {
-        result.Status = SshAuthProbeStatus::CommandFailed;
-        result.ErrorMessage = SshEndpointOperations::MessageOf(commandFailure);
-        result.Kind = token.KindOf(commandFailure);
-        result.Statement = StatementOf(commandFailure);
+        result.Outcome = Fail(token.FailureOf(commandFailure, FailureStage::Command));
     } else if (ran && ran->ExitStatus != 0) {
-        result.Status = SshAuthProbeStatus::CommandFailed;
         const SshError refused = SshEndpointOperations::CommandFailure(*ran);
-        result.ErrorMessage = refused.Message();
-        result.Kind = refused.Kind();
-        result.Statement = refused.Statement();
-    } else {
-        result.Status = SshAuthProbeStatus::Authenticated;
+        result.Outcome = Fail(Failure::Of(refused, FailureStage::Command));
     }
     co_return result;
 }

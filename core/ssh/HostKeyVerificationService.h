@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/Result.h"
 #include "core/credentials/Credentials.h"
 #include "core/ssh/SshClient.h"
 
@@ -15,32 +16,20 @@
 
 namespace Tollgard::Core::Ssh {
 
-enum class SshAuthProbeStatus : std::int32_t {
-    // Connected, and the credentials were accepted.
-    Authenticated = 0,
-    // A host key was seen, but the connection with the credentials failed.
-    AuthenticationFailed = 1,
-    // A host key was seen; no credentials were tried.
-    FingerprintOnly = 2,
-    // No host key was seen.
-    Unreachable = 3,
-    // Logged in, but the command the probe had to run failed (its text and
-    // exit status are the host's).
-    CommandFailed = 4,
-};
-
 // The credential a probe logs in with: a password or an SSH key.
 using SshProbeCredential = std::variant<QString, Credentials::SshKeyCredential>;
 
+// What a probe met: the host's key, seen whether or not the rest worked,
+// and whether the rest worked. A key was seen and the credential accepted
+// (or none offered), and the command exited 0; or the failure, whose stage
+// says how far it got: Connect (no key seen), Identity (another key than
+// the expected one: nothing was sent), Login (the credential), Command (the
+// command the probe ran; a non-zero exit is HostError with the host's text).
 struct SshHostProbeResult {
-    // The host-key fingerprint seen during the probe; absent without a key exchange.
+    // The host-key fingerprint seen during the probe; absent without a key
+    // exchange, and then Outcome is a failure.
     std::optional<QString> FingerprintSha256;
-    SshAuthProbeStatus Status{};
-    std::optional<QString> ErrorMessage;
-    // Why the connection or the login failed; None otherwise.
-    FailureKind Kind = FailureKind::None;
-    // The same by key (UserText::Reason), for the page, where it is ours.
-    std::optional<UserText> Statement;
+    Result<> Outcome;
 
     bool operator==(const SshHostProbeResult&) const = default;
 };
@@ -57,7 +46,7 @@ public:
     // With an expected fingerprint the credential probes stop after the key
     // exchange when the server shows another key: the credential never
     // leaves for a host the user has not confirmed. The result then carries
-    // the key that was seen and AuthenticationFailed.
+    // the key that was seen and an IdentityChanged failure.
     virtual QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString username,
                                                                    QString password,
                                                                    std::optional<QString> expectedFingerprint,
@@ -67,9 +56,9 @@ public:
                                                                  std::optional<QString> expectedFingerprint,
                                                                  Async::CancellationToken token) = 0;
     // Logs in as the credential probes do, held to the expected key, and runs
-    // `command` once: Authenticated when it exits with status 0, else
-    // CommandFailed with the host's text (kind HostError). A refused login or
-    // another key is reported as by the credential probes.
+    // `command` once: a success when it exits with status 0, else a failure
+    // at the Command stage with the host's text (kind HostError). A refused
+    // login or another key is reported as by the credential probes.
     virtual QCoro::Task<SshHostProbeResult> ProbeCommandAsync(QString host, std::int32_t port, QString username,
                                                               SshProbeCredential credential,
                                                               QString expectedFingerprint, QString command,

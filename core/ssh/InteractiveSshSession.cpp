@@ -152,7 +152,7 @@ QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::End
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure || !connected->Client) {
+    if (failure || !*connected) {
         if (!*disposed) {
             SetState(State::Closed);
         }
@@ -164,12 +164,12 @@ QCoro::Task<SshConnectResult> InteractiveSshSession::ConnectAsync(Endpoints::End
     SshConnectResult result = std::move(*connected);
     if (*disposed) {
         // Disposed while connecting: nothing may be left open.
-        co_await SshEndpointOperations::DisposeClientAsync(result.Client);
+        co_await SshEndpointOperations::DisposeClientAsync(result->Client);
         co_return result;
     }
 
     auto io = std::make_shared<Io>();
-    io->Client = result.Client;
+    io->Client = result->Client;
     io->Columns = columns;
     io->Rows = rows;
     io->HighWatermark = m_highWatermark;

@@ -38,8 +38,8 @@ public:
     // result; configuration faults, a failure to open the shell and the
     // caller's cancellation are raised.
     // One connection per session: a second call raises InvalidOperationError.
-    // The result's Client belongs to the I/O thread from then on: read its
-    // State and ErrorMessage, never call the client.
+    // The connection's Client belongs to the I/O thread from then on: read
+    // whether it connected, or its failure, never call the client.
     QCoro::Task<SshConnectResult> ConnectAsync(Endpoints::EndpointConfig endpoint, int columns, int rows,
                                                Async::CancellationToken token);
 

@@ -25,10 +25,8 @@ QCoro::Task<SshConnectResult> PinnedSshConnector::ConnectAsync(Endpoints::Endpoi
     const auto self = shared_from_this();
     if (endpoint.Id != m_endpointId) {
         // Without a pin the connector would trust whatever key it is shown.
-        SshConnectResult refused = SshConnectResult::Failed(Monitoring::ConnectivityState::TrustMismatch,
-                                                            SshTexts::HostKeyRefused(), FailureKind::IdentityChanged);
-        refused.Statement = UserText::Reason("ssh.hostKeyRefused");
-        co_return refused;
+        co_return Fail(Failure(FailureKind::IdentityChanged, SshTexts::HostKeyRefused(),
+                               UserText::Reason("ssh.hostKeyRefused"), FailureStage::Identity));
     }
     co_return co_await m_connector.ConnectAsync(std::move(endpoint), std::move(token));
 }

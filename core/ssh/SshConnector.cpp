@@ -16,7 +16,6 @@ namespace Tollgard::Core::Ssh {
 using Credentials::ICredentialStore;
 using Endpoints::AuthMethod;
 using Endpoints::EndpointConfig;
-using Monitoring::ConnectivityState;
 
 namespace {
 
@@ -141,24 +140,20 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
 {
     // An address that cannot be connected to (a stored SSH target without a
     // port reads as port 0) is this endpoint's failure, not the caller's.
-    std::optional<SshConnectResult> unusableAddress;
+    std::optional<Failure> unusableAddress;
     try {
         SshUrlParser::ParseHostPort(endpoint.Url, 22);
     } catch (const FormatError& error) {
-        unusableAddress =
-            SshConnectResult::Failed(ConnectivityState::Unreachable, error.Message(), FailureKind::InvalidInput);
-        unusableAddress->Statement = error.Statement();
+        unusableAddress = Failure(FailureKind::InvalidInput, error.Message(), error.Statement(), FailureStage::Connect);
     }
     if (unusableAddress) {
-        co_return *unusableAddress;
+        co_return Fail(*unusableAddress);
     }
     // A value stored before such values were refused where they come in.
     if (const auto field = Endpoints::FieldWithControlCharacter(endpoint)) {
-        SshConnectResult refused = SshConnectResult::Failed(
-            ConnectivityState::Unreachable, Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
-            FailureKind::InvalidInput);
-        refused.Statement = Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName);
-        co_return refused;
+        co_return Fail(Failure(FailureKind::InvalidInput, Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
+                               Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName),
+                               FailureStage::Connect));
     }
     if (m_beforeConnect) {
         co_await m_beforeConnect->BeforeConnectAsync(token);
@@ -195,18 +190,14 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
                                                .arg(observation->Presented.value_or(QString()), endpoint.DisplayName,
                                                     *pin);
             const QString presented = observation->Presented.value_or(QString());
-            SshConnectResult changed = SshConnectResult::Failed(
-                ConnectivityState::TrustMismatch, PinMismatchMessage(*pin, presented), FailureKind::IdentityChanged);
-            changed.Statement = PinMismatchStatement(*pin, presented);
-            co_return changed;
+            co_return Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(*pin, presented),
+                                   PinMismatchStatement(*pin, presented), FailureStage::Identity));
         }
-        const QString message = SshEndpointOperations::MessageOf(failure);
+        Failure failed = SshEndpointOperations::ConnectFailureOf(failure, token);
+        failed.Message = SshEndpointOperations::MessageOf(failure);
         qCInfo(sshLog).noquote()
-            << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, message);
-        SshConnectResult failed =
-            SshConnectResult::Failed(ConnectivityState::Unreachable, message, token.KindOf(failure));
-        failed.Statement = StatementOf(failure);
-        co_return failed;
+            << QStringLiteral("Connecting to \"%1\" failed: %2").arg(endpoint.DisplayName, failed.Message);
+        co_return Fail(std::move(failed));
     }
 
     if (!pin && observation->Presented) {
@@ -225,7 +216,7 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
                                      .arg(latency.count())
                                      .arg(observation->Presented.value_or(QString()),
                                           pin ? QString() : QStringLiteral(" (pinned on first use)"));
-    co_return SshConnectResult::Success(std::move(client), latency);
+    co_return SshConnection{std::move(client), latency};
 }
 
 } // namespace Tollgard::Core::Ssh

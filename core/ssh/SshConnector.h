@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/Result.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/monitoring/EndpointPollResult.h"
@@ -18,30 +19,21 @@
 
 namespace Tollgard::Core::Ssh {
 
-// The outcome of connecting to an endpoint. On success the caller owns the
-// connected client and must disconnect it.
-struct SshConnectResult {
+// A connection made to an endpoint: the caller owns the connected client
+// and must disconnect it.
+struct SshConnection {
     std::shared_ptr<SshClient> Client;
-    Monitoring::ConnectivityState State{};
-    std::optional<QString> ErrorMessage;
-    std::optional<std::chrono::milliseconds> Latency;
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words (an address that cannot be
-    // used), for the page to word; ErrorMessage then holds its key.
-    std::optional<UserText> Statement;
+    // How long the connect and the login took.
+    std::chrono::milliseconds Latency{0};
 
-    static SshConnectResult Success(std::shared_ptr<SshClient> client, std::chrono::milliseconds latency)
-    {
-        return {std::move(client), Monitoring::ConnectivityState::Reachable, std::nullopt, latency, FailureKind::None,
-                std::nullopt};
-    }
-    static SshConnectResult Failed(Monitoring::ConnectivityState state, QString message, FailureKind kind)
-    {
-        return {nullptr, state, std::move(message), std::nullopt, kind, std::nullopt};
-    }
-
-    bool operator==(const SshConnectResult&) const = default;
+    bool operator==(const SshConnection&) const = default;
 };
+
+// The connection, or why there is none: an address or a stored value that
+// cannot be used (InvalidInput, before anything is sent), another key than
+// the pinned one (IdentityChanged at the Identity stage, nothing sent), a
+// refused credential (Login), or the host not reached (Connect).
+using SshConnectResult = Result<SshConnection>;
 
 // The login user and the authentication methods of one connection.
 struct SshLogin {

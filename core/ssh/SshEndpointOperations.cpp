@@ -34,6 +34,23 @@ QCoro::Task<> SshEndpointOperations::DisposeClientAsync(std::shared_ptr<SshClien
     co_await Async::RunBlocking(Async::SshThreadPool(), disconnect, Async::CancellationToken::None());
 }
 
+Failure SshEndpointOperations::ConnectFailureOf(const std::exception_ptr& failure,
+                                                const Async::CancellationToken& token)
+{
+    FailureStage stage = FailureStage::Connect;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SshHostKeyRejectedError&) {
+            stage = FailureStage::Identity;
+        } catch (const SshAuthenticationError&) {
+            stage = FailureStage::Login;
+        } catch (...) {
+        }
+    }
+    return token.FailureOf(failure, stage);
+}
+
 QCoro::Task<SshEndpointOperations::ConnectOutcome> SshEndpointOperations::ConnectOnPoolAsync(
     std::shared_ptr<SshClient> client, Async::CancellationToken token)
 {

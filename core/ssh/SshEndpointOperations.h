@@ -79,6 +79,10 @@ public:
     };
     static QCoro::Task<ConnectOutcome> ConnectOnPoolAsync(std::shared_ptr<SshClient> client,
                                                           Async::CancellationToken token);
+    // What a connect under `token` raised, at the stage the client raised it
+    // in: another key than the one it was held to is Identity, a refused
+    // credential Login, anything else Connect.
+    static Failure ConnectFailureOf(const std::exception_ptr& failure, const Async::CancellationToken& token);
 
     // Disconnects on the SSH pool and lets the client go.
     static QCoro::Task<> DisposeClientAsync(std::shared_ptr<SshClient> client);
@@ -94,19 +98,17 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
     const QDateTime polledAt = QDateTime::currentDateTimeUtc();
 
     SshConnectResult connected = co_await connector.ConnectAsync(endpoint, token);
-    if (!connected.Client) {
-        Result failed = Result::Failed(endpoint, connected.State, polledAt,
-                                       connected.ErrorMessage.value_or(ConnectFailedMessage()), connected.Kind);
-        failed.Statement = connected.Statement;
-        co_return failed;
+    if (!connected) {
+        co_return Result::Failed(endpoint, polledAt, connected.error());
     }
 
-    std::shared_ptr<SshClient> client = std::move(connected.Client);
+    std::shared_ptr<SshClient> client = std::move(connected->Client);
+    const std::chrono::milliseconds latency = connected->Latency;
     std::optional<Result> result;
     std::exception_ptr cancellation;
     try {
         T data = co_await work(*client, token);
-        result = Result::Success(endpoint, std::move(data), polledAt, connected.Latency);
+        result = Result::Success(endpoint, std::move(data), polledAt, latency);
     } catch (...) {
         if (token.IsCancellationOf(std::current_exception())) {
             cancellation = std::current_exception();

@@ -129,13 +129,13 @@ quint64 ConsoleViewModel::Watch(ConsoleSession& session)
 
 bool ConsoleViewModel::Finish(std::unique_ptr<ConsoleSession> session, quint64 serial, const ConnectOutcome& outcome)
 {
-    if (!outcome.Success) {
+    if (!outcome) {
+        const bool changed = outcome.error().Kind == Framework::Outcome::IdentityChanged;
         qCInfo(appLog).noquote() << QStringLiteral("Console \"%1\": connect failed%2")
-                                        .arg(Title(),
-                                             outcome.Mismatch ? QStringLiteral(" (identity changed)") : QString());
+                                        .arg(Title(), changed ? QStringLiteral(" (identity changed)") : QString());
         session->Dispose();
         m_earlyOutput.clear();
-        ShowConnectFailure(outcome);
+        ShowConnectFailure(outcome.error());
         return false;
     }
     qCDebug(appLog).noquote() << QStringLiteral("Console \"%1\": connected").arg(Title());
@@ -178,12 +178,23 @@ void ConsoleViewModel::ShowClosed()
     ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
 }
 
-void ConsoleViewModel::ShowConnectFailure(const ConnectOutcome& outcome)
+ConsoleConnectOutcome ConnectOutcomeOf(bool success, const std::optional<QString>& message, bool mismatch,
+                                       Core::FailureKind kind, const std::optional<Core::UserText>& statement)
 {
-    const Framework::Outcome kind = outcome.Mismatch ? Framework::Outcome::IdentityChanged : outcome.Kind;
-    auto failure = Framework::Failures::FromKind(kind, outcome.Message, outcome.Statement,
-                                                 AppStrings::Get(QStringLiteral("console.action")));
-    if (kind == Framework::Outcome::IdentityChanged && EditorTakesChangedIdentity()) {
+    if (success) {
+        return {};
+    }
+    if (mismatch) {
+        return Core::Fail(Core::Failure(Core::FailureKind::IdentityChanged, message.value_or(QString()), statement,
+                                        Core::FailureStage::Identity));
+    }
+    return Core::Fail(Framework::Failures::FromKind(kind, message, statement));
+}
+
+void ConsoleViewModel::ShowConnectFailure(const Core::Failure& cause)
+{
+    Framework::Failure failure(cause, AppStrings::Get(QStringLiteral("console.action")));
+    if (failure.Kind == Framework::Outcome::IdentityChanged && EditorTakesChangedIdentity()) {
         failure.Advice = Core::UserText::Of("trust.acceptInEditor");
     }
     ShowEnded(failure);

@@ -3,6 +3,7 @@
 #include "app/framework/PageViewModel.h"
 #include "app/pages/consoles/ConsoleBridgeObject.h"
 #include "core/common/Errors.h"
+#include "core/common/Result.h"
 #include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 
@@ -16,16 +17,13 @@
 
 namespace Tollgard::App::Pages {
 
-// How a session's connect ended, for the page.
-struct ConsoleConnectOutcome {
-    bool Success = false;
-    std::optional<QString> Message;
-    bool Mismatch = false;
-    // Why it failed; None on success.
-    Core::FailureKind Kind = Core::FailureKind::None;
-    // A refusal the service states by key, worded for the page.
-    std::optional<Core::UserText> Statement;
-};
+// How a session's connect ended: connected, or why not.
+using ConsoleConnectOutcome = Core::Result<>;
+
+// A connect outcome from a session that still reports it field by field:
+// a changed certificate is IdentityChanged, a failure without a kind Failed.
+ConsoleConnectOutcome ConnectOutcomeOf(bool success, const std::optional<QString>& message, bool mismatch,
+                                       Core::FailureKind kind, const std::optional<Core::UserText>& statement);
 
 // What every console page shares: the status line, the web client's asset,
 // the web channel with the one bridge object, the script requests the view
@@ -84,9 +82,9 @@ public:
     void ShowConnectFailure(const std::optional<QString>& message, bool mismatch, Core::FailureKind kind,
                             const std::optional<Core::UserText>& statement)
     {
-        ShowConnectFailure(ConsoleConnectOutcome{false, message, mismatch, kind, statement});
+        ShowConnectFailure(ConnectOutcomeOf(false, message, mismatch, kind, statement).error());
     }
-    void ShowConnectFailure(const ConsoleConnectOutcome& outcome);
+    void ShowConnectFailure(const Core::Failure& failure);
 
 Q_SIGNALS:
     void liveChanged();
@@ -135,10 +133,9 @@ protected:
         try {
             QCoro::Task<ConnectOutcome> connecting = connect(*session, guard.Token());
             outcome = co_await std::move(connecting);
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             // The kind and the reason the session raised, as a returned failure would carry them.
-            outcome = {false, QString::fromUtf8(error.what()), false, Core::KindOf(std::current_exception()),
-                       Core::StatementOf(std::current_exception())};
+            outcome = Core::Fail(Core::Failure::Of(std::current_exception(), Core::FailureStage::Connect));
         }
         if (!guard) {
             session->Dispose();

@@ -50,8 +50,8 @@ QCoro::Task<> EsxiConsoleViewModel::ConnectAsync()
         const std::optional<QString> pinned = pin;
         const Core::Esxi::EsxiWebMksConnectResult result =
             co_await console.ConnectAsync(target, pinned, std::move(token));
-        co_return ConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind,
-                                 result.Statement};
+        co_return ConnectOutcomeOf(result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind,
+                                   result.Statement);
     };
     if (co_await ConnectSessionAsync(guard, std::move(session), connect)) {
         StartWhenReady(ticket.Ticket->Ticket);

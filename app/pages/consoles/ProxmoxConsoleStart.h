@@ -69,8 +69,8 @@ auto ProxmoxConsoleConnect(QString baseUrl, Ticket ticket, std::optional<QString
         std::optional<QString> pinned = pin;
         const Core::Proxmox::VncConnectResult result =
             co_await session.ConnectAsync(std::move(url), std::move(data), std::move(pinned), std::move(token));
-        co_return ConsoleConnectOutcome{result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind,
-                                        result.Statement};
+        co_return ConnectOutcomeOf(result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind,
+                                   result.Statement);
     };
 }
 

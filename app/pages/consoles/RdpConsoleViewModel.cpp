@@ -81,7 +81,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
 {
     const auto& auth = m_endpoint.Auth;
     if (auth.Method != AuthMethod::Identity || !auth.CredentialId) {
-        ShowEnded(Failures::Invalid(Text("rdp.identityRequired")));
+        ShowEnded(Failures::Invalid("rdp.identityRequired"));
         co_return;
     }
     const QUuid credentialId = *auth.CredentialId;
@@ -95,7 +95,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     // A stored identity without a user name or password cannot log on; the
     // client would otherwise wait for a start that never comes.
     if (identity == identities.end() || identity->Username.isEmpty() || identity->Password.isEmpty()) {
-        ShowEnded(Failures::Invalid(Text("rdp.identityRequired")));
+        ShowEnded(Failures::Invalid("rdp.identityRequired"));
         co_return;
     }
 
@@ -132,7 +132,7 @@ QCoro::Task<> RdpConsoleViewModel::ConnectCoreAsync(Framework::Guard guard)
     m_waitingData.clear();
     m_cleanPathDone = false;
     m_loginRefused = false;
-    Finish(std::move(session), serial, ConnectOutcome{true, std::nullopt, false});
+    Finish(std::move(session), serial, ConnectOutcome{});
 
     m_startDestination = Core::Ssh::SshUrlParser::FormatHostPort(host, port);
     m_startUsername = identity->Username;

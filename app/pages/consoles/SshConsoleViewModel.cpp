@@ -32,9 +32,10 @@ QCoro::Task<> SshConsoleViewModel::ConnectAsync()
         Core::Endpoints::EndpointConfig target = endpoint;
         const Core::Ssh::SshConnectResult result =
             co_await shell.ConnectAsync(std::move(target), 80, 24, std::move(token));
-        co_return ConnectOutcome{result.Client != nullptr, result.ErrorMessage,
-                                 result.State == Core::Monitoring::ConnectivityState::TrustMismatch, result.Kind,
-                                 result.Statement};
+        if (!result) {
+            co_return Core::Fail(result.error());
+        }
+        co_return ConnectOutcome{};
     };
     co_await ConnectSessionAsync(guard, std::move(session), connect);
 }

@@ -158,9 +158,9 @@ void CredentialEditorViewModel::copyPublicKey()
     }
 }
 
-void CredentialEditorViewModel::ShowError(const QString& message)
+void CredentialEditorViewModel::ShowError(Core::UserText statement)
 {
-    ShowFailure(Framework::Failures::Invalid(message));
+    ShowFailure(Framework::Failures::Invalid(std::move(statement)));
 }
 
 void CredentialEditorViewModel::Edited()
@@ -233,18 +233,18 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     const QUuid id = m_existing ? IdOf(*m_existing) : QUuid::createUuid();
     // A name appears in the pickers, in sentences and in the logs.
     if (Core::ControlCharacters::In(m_name.trimmed())) {
-        ShowError(Text("input.controlCharacter.name"));
+        ShowError(Core::UserText::Of("input.controlCharacter.name"));
         co_return;
     }
     SavedCredential record;
     switch (m_kind) {
     case CredentialKind::Identity:
         if (m_name.trimmed().isEmpty() || m_username.trimmed().isEmpty() || m_secret.isEmpty()) {
-            ShowError(Text("credentials.identity.allRequired"));
+            ShowError(Core::UserText::Of("credentials.identity.allRequired"));
             co_return;
         }
         if (Core::ControlCharacters::In(m_username.trimmed())) {
-            ShowError(Text("input.controlCharacter.userName"));
+            ShowError(Core::UserText::Of("input.controlCharacter.userName"));
             co_return;
         }
         // The password as typed: its spaces are part of it.
@@ -252,7 +252,7 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
         break;
     case CredentialKind::SshKey: {
         if (m_name.trimmed().isEmpty()) {
-            ShowError(Text("credentials.sshKey.nameRequired"));
+            ShowError(Core::UserText::Of("credentials.sshKey.nameRequired"));
             co_return;
         }
         SshKeyCredential key = *m_workingKey;
@@ -262,12 +262,12 @@ QCoro::Task<> CredentialEditorViewModel::SaveAsync()
     }
     case CredentialKind::ApiKey:
         if (m_name.trimmed().isEmpty() || m_secret.trimmed().isEmpty()) {
-            ShowError(Text("credentials.apiKey.allRequired"));
+            ShowError(Core::UserText::Of("credentials.apiKey.allRequired"));
             co_return;
         }
         // A line break inside would end the authorization header.
         if (Core::ControlCharacters::In(m_secret.trimmed())) {
-            ShowError(Text("input.controlCharacter.token"));
+            ShowError(Core::UserText::Of("input.controlCharacter.token"));
             co_return;
         }
         record = ApiKeyCredential{id, m_name.trimmed(), m_secret.trimmed()};

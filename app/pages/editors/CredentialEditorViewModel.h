@@ -113,7 +113,7 @@ Q_SIGNALS:
     void saved();
 
 private:
-    void ShowError(const QString& message);
+    void ShowError(Core::UserText statement);
     void Edited();
     void SetBusy(bool busy);
 

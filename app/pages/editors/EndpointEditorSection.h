@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/Failure.h"
 #include "app/framework/Lifetime.h"
 #include "app/pages/editors/EndpointEditorServices.h"
 #include "app/pages/editors/EndpointEditorTrust.h"
@@ -46,9 +47,9 @@ enum EditorField : unsigned {
     TestField = 1U << 6U,
 };
 
-// Why the form cannot be saved yet: the text to show and the fields it names.
+// Why the form cannot be saved yet: what to show and the fields it names.
 struct SaveBlocker {
-    QString Text;
+    Framework::Failure Problem;
     unsigned Fields = NoField;
 };
 

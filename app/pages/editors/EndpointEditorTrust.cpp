@@ -6,7 +6,6 @@
 
 namespace Tollgard::App::Pages::Editors {
 
-using Core::Ssh::SshAuthProbeStatus;
 using Localization::Text;
 using Theme::Tone;
 
@@ -119,8 +118,9 @@ QCoro::Task<> EndpointEditorTrust::RunSshTestAsync(Framework::Guard guard, TestS
     }
     if (!outcome.Problem) {
         line.Show(Tone::Success, Text("editor.test.sshAuthenticated", {outcome.Fingerprint}));
-    } else if (outcome.Login && outcome.Login->Status == SshAuthProbeStatus::CommandFailed &&
-               outcome.Login->Kind == Framework::Outcome::HostError) {
+    } else if (outcome.Problem->Stage == Core::FailureStage::Command &&
+               outcome.Problem->Kind == Framework::Outcome::HostError) {
+        // Logged in, and the check that PowerShell answers exited non-zero.
         line.ShowFailure(Framework::Failures::Stated("editor.test.noPowerShell", {login.Host}));
     } else {
         line.ShowFailure(*outcome.Problem);

@@ -461,18 +461,18 @@ EndpointEditorSection& EndpointEditorViewModel::SectionOf(EndpointType type)
 std::optional<SaveBlocker> EndpointEditorViewModel::FindSaveBlocker(EndpointType type, const EndpointAuth& auth)
 {
     if (m_name.trimmed().isEmpty() || m_url.trimmed().isEmpty()) {
-        return SaveBlocker{Text("editor.save.nameAndAddressRequired"), NameField | UrlField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.nameAndAddressRequired"), NameField | UrlField};
     }
     // A name appears in every sentence about the endpoint and in the logs.
     if (Core::ControlCharacters::In(m_name.trimmed())) {
-        return SaveBlocker{Text("input.controlCharacter.name"), NameField};
+        return SaveBlocker{Framework::Failures::Invalid("input.controlCharacter.name"), NameField};
     }
     // A line break inside would become a second command or header line.
     if (Core::ControlCharacters::In(m_url.trimmed())) {
-        return SaveBlocker{Text("input.controlCharacter.address"), UrlField};
+        return SaveBlocker{Framework::Failures::Invalid("input.controlCharacter.address"), UrlField};
     }
     if (auth.Username && Core::ControlCharacters::In(*auth.Username)) {
-        return SaveBlocker{Text("input.controlCharacter.userName"), UsernameField};
+        return SaveBlocker{Framework::Failures::Invalid("input.controlCharacter.userName"), UsernameField};
     }
     // Nothing signs in to a demonstration endpoint and nothing is pinned for
     // it: its name, address and switches are all there is to save.
@@ -484,12 +484,12 @@ std::optional<SaveBlocker> EndpointEditorViewModel::FindSaveBlocker(EndpointType
         return blocker;
     }
     if (!auth.IsValid()) {
-        return SaveBlocker{Text("editor.save.authIncomplete"), CredentialField | MethodField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.authIncomplete"), CredentialField | MethodField};
     }
     // A method the kind does not offer (an old record's None, say) would
     // store an endpoint that nothing can log in to.
     if (!MethodsOffered(type).contains(SelectedAuthMethod())) {
-        return SaveBlocker{Text("editor.save.methodNotOffered"), MethodField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.methodNotOffered"), MethodField};
     }
     return section.AddressBlocker();
 }
@@ -504,7 +504,7 @@ QCoro::Task<> EndpointEditorViewModel::SaveAsync()
     const EndpointType type = SelectedType();
     const EndpointAuth auth = BuildAuth();
     if (const auto reason = FindSaveBlocker(type, auth)) {
-        ShowError(Framework::Failures::Invalid(reason->Text), reason->Fields);
+        ShowError(reason->Problem, reason->Fields);
         co_return;
     }
 

@@ -119,27 +119,24 @@ void ProxmoxEditorSection::selectHostSshMethod(int index)
     }
 }
 
-bool ProxmoxEditorSection::ValidateUrl(EndpointType type, std::optional<QString>& warning)
+std::optional<Framework::Failure> ProxmoxEditorSection::UrlProblem(EndpointType type, std::optional<QString>& warning)
 {
     warning.reset();
-    auto& line = m_certLine;
     const int expected = type == EndpointType::ProxmoxVe ? 8006 : 8007;
     // Ports as plain digits: a culture's group separator has no place in an address.
     const QString expectedText = QString::number(expected);
     const QUrl url(Draft().Url.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.scheme() != QStringLiteral("https") || url.host().isEmpty()) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.endpoint.invalidAddress", {expectedText})));
-        return false;
+        return Framework::Failures::Invalid("editor.endpoint.invalidAddress", {expectedText});
     }
     if (url.port(443) == 443) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.endpoint.missingPort", {url.host(), expectedText})));
-        return false;
+        return Framework::Failures::Invalid("editor.endpoint.missingPort", {url.host(), expectedText});
     }
     if (url.port() != expected) {
         warning = Text("editor.endpoint.unexpectedPort",
                        {QString::number(url.port()), expectedText, EndpointTypeDisplay::Label(type)});
     }
-    return true;
+    return std::nullopt;
 }
 
 AuthMethod ProxmoxEditorSection::SelectedHostSshMethod() const
@@ -187,12 +184,13 @@ QCoro::Task<> ProxmoxEditorSection::TestCertificateAsync()
     }
     const EditorDraft draft = Draft();
     if (draft.Url.trimmed().isEmpty()) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressRequired")));
+        line.ShowFailure(Framework::Failures::Invalid("editor.test.addressRequired"));
         co_return;
     }
     const EndpointType type = draft.Type;
     std::optional<QString> warning;
-    if (!ValidateUrl(type, warning)) {
+    if (const auto problem = UrlProblem(type, warning)) {
+        line.ShowFailure(*problem);
         co_return;
     }
     const QString portNote = warning ? PortNoteSeparator + *warning : QString();
@@ -252,7 +250,7 @@ QCoro::Task<> ProxmoxEditorSection::TestHostSshAsync()
     auto& line = m_hostSshLine;
     const EditorDraft draft = Draft();
     if (draft.Url.trimmed().isEmpty()) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressRequired")));
+        line.ShowFailure(Framework::Failures::Invalid("editor.test.addressRequired"));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
@@ -260,14 +258,14 @@ QCoro::Task<> ProxmoxEditorSection::TestHostSshAsync()
     if (SelectedHostSshMethod() == AuthMethod::SshKey) {
         login.Key = FindById(draft.SshKeys, SelectedHostSshKeyId());
         if (!login.Key || m_hostSshUsername.trimmed().isEmpty()) {
-            line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.sshKeyRequired")));
+            line.ShowFailure(Framework::Failures::Invalid("editor.test.sshKeyRequired"));
             co_return;
         }
         login.Username = m_hostSshUsername.trimmed();
     } else {
         login.Identity = FindById(draft.Identities, SelectedHostSshIdentityId());
         if (!login.Identity) {
-            line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.identityRequired")));
+            line.ShowFailure(Framework::Failures::Invalid("editor.test.identityRequired"));
             co_return;
         }
         login.Username = login.Identity->Username;
@@ -328,14 +326,14 @@ void ProxmoxEditorSection::ApplyStoredHostSsh(const std::optional<HostSshConfig>
 std::optional<SaveBlocker> ProxmoxEditorSection::TestBlocker() const
 {
     if (!m_certificate.Confirmed) {
-        return SaveBlocker{Text("editor.save.certificateNotConfirmed"), TestField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.certificateNotConfirmed"), TestField};
     }
     const bool hostSsh = HostSshSaved();
     if (hostSsh && !m_hostSsh.Confirmed) {
-        return SaveBlocker{Text("editor.save.notTested"), TestField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.notTested"), TestField};
     }
     if (hostSsh && m_hostSsh.ProbeFailed) {
-        return SaveBlocker{Text("editor.save.hostSshTestFailed"), TestField | HostSshField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.hostSshTestFailed"), TestField | HostSshField};
     }
     return std::nullopt;
 }
@@ -346,17 +344,18 @@ std::optional<SaveBlocker> ProxmoxEditorSection::AddressBlocker()
     // the Proxmox clients refuse an address without TLS anyway.
     const EditorDraft draft = Draft();
     std::optional<QString> warning;
-    if (!ValidateUrl(draft.Type, warning)) {
-        return SaveBlocker{m_certLine.Text(), UrlField};
+    if (auto problem = UrlProblem(draft.Type, warning)) {
+        m_certLine.ShowFailure(*problem);
+        return SaveBlocker{std::move(*problem), UrlField};
     }
     const bool hostSsh = HostSshSaved();
     if (hostSsh && HostSshPortValue() > 65535) {
-        return SaveBlocker{Text("editor.save.portOutOfRange"), HostSshField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.portOutOfRange"), HostSshField};
     }
     // A confirmed fingerprint is only pinned for the peer it was taken from.
     if (!SameTarget(*m_certificate.Confirmed, CertificateTarget(draft)) ||
         (hostSsh && !SameTarget(*m_hostSsh.Confirmed, HostSshTarget(draft)))) {
-        return SaveBlocker{Text("editor.save.testAgain"), UrlField | TestField | HostSshField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.testAgain"), UrlField | TestField | HostSshField};
     }
     return std::nullopt;
 }

@@ -59,7 +59,8 @@ public:
     // Checks a Proxmox address: an absolute https URL with an explicit port
     // other than 443. A port other than the kind's own is accepted with a
     // warning. Errors go to the certificate test's line.
-    bool ValidateUrl(Core::Endpoints::EndpointType type, std::optional<QString>& warning);
+    // Why the address cannot be used, in the page's words; none when it can.
+    std::optional<Framework::Failure> UrlProblem(Core::Endpoints::EndpointType type, std::optional<QString>& warning);
 
     Core::Endpoints::AuthMethod SelectedHostSshMethod() const;
     // The host-SSH port as typed: a number of at least 1, else the SSH

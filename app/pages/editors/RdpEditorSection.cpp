@@ -23,7 +23,7 @@ QCoro::Task<> RdpEditorSection::TestAsync()
         co_return;
     }
     if (Draft().Url.trimmed().isEmpty()) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressRequired")));
+        line.ShowFailure(Framework::Failures::Invalid("editor.test.addressRequired"));
         co_return;
     }
     auto guard = m_guard();
@@ -44,10 +44,10 @@ QCoro::Task<> RdpEditorSection::TestAsync()
 std::optional<SaveBlocker> RdpEditorSection::TestBlocker() const
 {
     if (!Draft().IdentityId) {
-        return SaveBlocker{Text("editor.save.identityRequired"), CredentialField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.identityRequired"), CredentialField};
     }
     if (!m_server.Confirmed) {
-        return SaveBlocker{Text("editor.save.certificateNotConfirmed"), TestField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.certificateNotConfirmed"), TestField};
     }
     return std::nullopt;
 }
@@ -56,7 +56,7 @@ std::optional<SaveBlocker> RdpEditorSection::AddressBlocker()
 {
     // A confirmed certificate is only pinned for the server it was taken from.
     if (!SameTarget(*m_server.Confirmed, Target())) {
-        return SaveBlocker{Text("editor.save.testAgain"), UrlField | TestField | HostSshField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.testAgain"), UrlField | TestField | HostSshField};
     }
     return std::nullopt;
 }

@@ -65,12 +65,12 @@ QCoro::Task<> SshHostEditorSection::TestSshKeyAsync()
     const EditorDraft draft = Draft();
     const QString user = draft.SshUsername.trimmed();
     if (draft.Url.trimmed().isEmpty() || user.isEmpty()) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.addressAndUserRequired")));
+        line.ShowFailure(Framework::Failures::Invalid("editor.test.addressAndUserRequired"));
         co_return;
     }
     const auto key = FindById(draft.SshKeys, draft.SshKeyId);
     if (!key) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.sshKeyRequired")));
+        line.ShowFailure(Framework::Failures::Invalid("editor.test.sshKeyRequired"));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
@@ -82,12 +82,12 @@ QCoro::Task<> SshHostEditorSection::TestIdentityAsync()
     auto& line = m_identityLine;
     const EditorDraft draft = Draft();
     if (draft.Url.trimmed().isEmpty()) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.identityAddressRequired")));
+        line.ShowFailure(Framework::Failures::Invalid("editor.test.identityAddressRequired"));
         co_return;
     }
     const auto identity = FindById(draft.Identities, draft.IdentityId);
     if (!identity) {
-        line.ShowFailure(Framework::Failures::Invalid(Text("editor.test.identityRequired")));
+        line.ShowFailure(Framework::Failures::Invalid("editor.test.identityRequired"));
         co_return;
     }
     const auto hostPort = SshUrlParser::ParseHostPort(draft.Url.trimmed(), 22);
@@ -115,19 +115,19 @@ std::optional<SaveBlocker> SshHostEditorSection::TestBlocker() const
     const bool sshIdentity = IsSshKind(draft.Type) && method == AuthMethod::Identity;
     const bool pinNeeded = PinNeeded();
     if (sshKey && draft.SshUsername.trimmed().isEmpty()) {
-        return SaveBlocker{Text("editor.save.userRequired"), UsernameField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.userRequired"), UsernameField};
     }
     if (sshKey && !draft.SshKeyId) {
-        return SaveBlocker{Text("editor.save.sshKeyRequired"), CredentialField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.sshKeyRequired"), CredentialField};
     }
     if (sshIdentity && !draft.IdentityId) {
-        return SaveBlocker{Text("editor.save.identityRequired"), CredentialField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.identityRequired"), CredentialField};
     }
     if (pinNeeded && !m_host.Confirmed) {
-        return SaveBlocker{Text("editor.save.notTested"), TestField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.notTested"), TestField};
     }
     if (pinNeeded && m_host.ProbeFailed) {
-        return SaveBlocker{Text("editor.save.lastTestFailed"), TestField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.lastTestFailed"), TestField};
     }
     return std::nullopt;
 }
@@ -136,7 +136,7 @@ std::optional<SaveBlocker> SshHostEditorSection::AddressBlocker()
 {
     // A confirmed host key is only pinned for the host it was taken from.
     if (PinNeeded() && !SameTarget(*m_host.Confirmed, Target())) {
-        return SaveBlocker{Text("editor.save.testAgain"), UrlField | TestField | HostSshField};
+        return SaveBlocker{Framework::Failures::Invalid("editor.save.testAgain"), UrlField | TestField | HostSshField};
     }
     return std::nullopt;
 }

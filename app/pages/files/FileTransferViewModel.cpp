@@ -87,17 +87,17 @@ bool FileTransferViewModel::SetField(QString& field, const QString& value)
     return true;
 }
 
-FileTransferViewModel::Address FileTransferViewModel::ReadAddress(int defaultPort, const QString& hostMissing) const
+FileTransferViewModel::Address FileTransferViewModel::ReadAddress(int defaultPort, Core::UserText hostMissing) const
 {
     const QString host = m_host.trimmed();
     if (host.isEmpty()) {
-        return {{}, 0, hostMissing};
+        return {{}, 0, std::move(hostMissing)};
     }
     const auto port = RemotePaths::ParsePort(m_port, defaultPort);
     if (!port) {
-        return {{}, 0, Text("files.badPort")};
+        return {{}, 0, Core::UserText::Of("files.badPort")};
     }
-    return {host, *port, {}};
+    return {host, *port, std::nullopt};
 }
 
 void FileTransferViewModel::OnAppearing() { Run(LoadCredentialsAsync()); }
@@ -247,7 +247,7 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
         SetBrowser([&] {
             m_browserVisible = true;
             m_browsing = false;
-            m_browseError = made.Problem;
+            m_browseError = Describe(Framework::Failures::Invalid(*made.Problem)).Text;
         });
         co_return;
     }
@@ -440,16 +440,16 @@ QCoro::Task<> FileTransferViewModel::StartAsync()
     }
     auto made = MakeTarget();
     if (!made.Target) {
-        ShowFailure(Framework::Failures::Invalid(made.Problem));
+        ShowFailure(Framework::Failures::Invalid(*made.Problem));
         co_return;
     }
     const QString remotePath = m_remotePath.trimmed();
     if (remotePath.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("files.remotePathNeeded")));
+        ShowFailure(Framework::Failures::Invalid("files.remotePathNeeded"));
         co_return;
     }
     if (IsUpload() && m_pickedPath.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("files.pickFirst")));
+        ShowFailure(Framework::Failures::Invalid("files.pickFirst"));
         co_return;
     }
     auto guard = m_transfers.Next();

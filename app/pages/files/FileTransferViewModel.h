@@ -195,19 +195,19 @@ protected:
     static bool SetField(QString& field, const QString& value);
 
     // The server of the form: the trimmed host and the port (empty: the
-    // default), or the text that says what is wrong.
+    // default), or the sentence that says what is wrong.
     struct Address {
         QString Host;
         int Port = 0;
-        QString Problem;
+        std::optional<Core::UserText> Problem;
     };
-    Address ReadAddress(int defaultPort, const QString& hostMissing) const;
+    Address ReadAddress(int defaultPort, Core::UserText hostMissing) const;
 
-    // The connection form as a target, or the text that says what is missing
-    // or wrong (shown where the action lives).
+    // The connection form as a target, or the sentence that says what is
+    // missing or wrong (shown where the action lives).
     struct TargetOrProblem {
         std::shared_ptr<RemoteTarget> Target;
-        QString Problem;
+        std::optional<Core::UserText> Problem;
     };
     virtual TargetOrProblem MakeTarget() = 0;
     // Where Browse starts when no folder was typed: the top of the tree, or

@@ -117,8 +117,8 @@ void FtpToolViewModel::OnIdentityChosen(const Core::Credentials::IdentityCredent
 
 FtpToolViewModel::TargetOrProblem FtpToolViewModel::MakeTarget()
 {
-    const Address address = ReadAddress(DefaultPort, Text("files.hostNeeded"));
-    if (!address.Problem.isEmpty()) {
+    const Address address = ReadAddress(DefaultPort, Core::UserText::Of("files.hostNeeded"));
+    if (address.Problem) {
         return {nullptr, address.Problem};
     }
     FtpRemoteTarget::Login login{address.Host, address.Port,         SelectedSecurityMode(),

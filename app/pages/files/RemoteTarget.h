@@ -20,7 +20,7 @@ using TransferProgressSink = std::function<void(double)>;
 
 struct RemoteListing {
     bool Success = false;
-    Framework::Failure Failure;
+    Framework::Failure Failure{Framework::Outcome::None};
     QList<RemoteEntry> Entries;
     // The folder listed, where the server named it (an SFTP login's home
     // folder); empty: the path asked for.
@@ -29,7 +29,7 @@ struct RemoteListing {
 
 struct RemoteTransfer {
     bool Success = false;
-    Framework::Failure Failure;
+    Framework::Failure Failure{Framework::Outcome::None};
     // For an upload: why it did not start or finish, what it left.
     Core::UploadReport Upload;
 };

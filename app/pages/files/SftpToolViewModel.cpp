@@ -100,8 +100,8 @@ void SftpToolViewModel::OnCredentialsLoaded()
 
 SftpToolViewModel::TargetOrProblem SftpToolViewModel::MakeTarget()
 {
-    const Address address = ReadAddress(DefaultPort, Text("files.hostNeeded"));
-    if (!address.Problem.isEmpty()) {
+    const Address address = ReadAddress(DefaultPort, Core::UserText::Of("files.hostNeeded"));
+    if (address.Problem) {
         return {nullptr, address.Problem};
     }
     SftpTarget target;
@@ -111,14 +111,14 @@ SftpToolViewModel::TargetOrProblem SftpToolViewModel::MakeTarget()
     if (target.Auth == AuthMethod::SshKey) {
         const auto key = m_sshKeyChoice.ChosenIn(SshKeys());
         if (!key || Username().trimmed().isEmpty()) {
-            return {nullptr, Text("files.sftp.credentialNeeded")};
+            return {nullptr, Core::UserText::Of("files.sftp.credentialNeeded")};
         }
         target.Username = Username().trimmed();
         target.CredentialId = key->Id;
     } else {
         const auto identity = ChosenIdentity();
         if (!identity) {
-            return {nullptr, Text("files.sftp.credentialNeeded")};
+            return {nullptr, Core::UserText::Of("files.sftp.credentialNeeded")};
         }
         target.Username = identity->Username;
         target.CredentialId = identity->Id;

@@ -89,9 +89,11 @@ void SmbToolViewModel::OnIdentityChosen(const Core::Credentials::IdentityCredent
 SmbToolViewModel::TargetOrProblem SmbToolViewModel::MakeTarget()
 {
     const QString share = m_share.trimmed();
-    const Address address = ReadAddress(DefaultPort, Text("files.smb.hostAndShareNeeded"));
-    if (!address.Problem.isEmpty() || share.isEmpty()) {
-        return {nullptr, share.isEmpty() ? Text("files.smb.hostAndShareNeeded") : address.Problem};
+    const Address address = ReadAddress(DefaultPort, Core::UserText::Of("files.smb.hostAndShareNeeded"));
+    if (address.Problem || share.isEmpty()) {
+        const Core::UserText problem =
+            share.isEmpty() ? Core::UserText::Of("files.smb.hostAndShareNeeded") : *address.Problem;
+        return {nullptr, problem};
     }
     SmbRemoteTarget::Login login{address.Host,         address.Port, share,
                                  Username().trimmed(), m_password,   m_domain.trimmed()};

@@ -128,7 +128,7 @@ QCoro::Task<> BackupViewModel::ExportAsync()
     // Its outcome shows in the export's card, beside what it was about.
     SetStatusOfExport(true);
     if (password.size() < MinimumExportPasswordLength) {
-        ShowFailure(Framework::Failures::Invalid(Text("backup.passwordTooShort", {MinimumExportPasswordLength})));
+        ShowFailure(Framework::Failures::Invalid("backup.passwordTooShort", {MinimumExportPasswordLength}));
         co_return;
     }
     SetExporting(true);
@@ -185,7 +185,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     ClearStatus();
     SetStatusOfExport(false);
     if (password.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("backup.passwordMissing")));
+        ShowFailure(Framework::Failures::Invalid("backup.passwordMissing"));
         co_return;
     }
     // Nothing else may start an import until this one ends.
@@ -218,7 +218,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
         data = std::move(*read);
     }
     if (data.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("backup.emptyFile")));
+        ShowFailure(Framework::Failures::Invalid("backup.emptyFile"));
         co_return;
     }
     const bool confirmed =
@@ -279,7 +279,7 @@ std::optional<QByteArray> BackupViewModel::ReadChosenFile(const QUrl& url)
     QFile file(path);
     const QFileInfo info(path);
     if (info.exists() && info.size() > MaximumFileBytes) {
-        ShowFailure(Framework::Failures::Invalid(Text("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)})));
+        ShowFailure(Framework::Failures::Invalid("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)}));
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -296,7 +296,7 @@ std::optional<QByteArray> BackupViewModel::ReadChosenFile(const QUrl& url)
         return std::nullopt;
     }
     if (data.size() > MaximumFileBytes) {
-        ShowFailure(Framework::Failures::Invalid(Text("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)})));
+        ShowFailure(Framework::Failures::Invalid("backup.fileTooLarge", {MaximumFileBytes / (1024 * 1024)}));
         return std::nullopt;
     }
     return data;

@@ -28,15 +28,15 @@ NoIpAccountViewModel::Built NoIpAccountViewModel::BuildAccount(const QString& us
     if (const auto fault = Core::DynDns::FaultIn(NoIpCredentials{username, password, hostname, enabled})) {
         switch (fault->Problem) {
         case NoIpAccountProblem::Blank:
-            return {std::nullopt, Text("noIp.allRequired")};
+            return {std::nullopt, Core::UserText::Of("noIp.allRequired")};
         case NoIpAccountProblem::ColonInUserName:
-            return {std::nullopt, Text("noIp.usernameColon")};
+            return {std::nullopt, Core::UserText::Of("noIp.usernameColon")};
         case NoIpAccountProblem::ControlCharacter:
             break;
         }
-        return {std::nullopt, Text("noIp.controlCharacters")};
+        return {std::nullopt, Core::UserText::Of("noIp.controlCharacters")};
     }
-    return {NoIpCredentials{username.trimmed(), password, hostname.trimmed(), enabled}, {}};
+    return {NoIpCredentials{username.trimmed(), password, hostname.trimmed(), enabled}, std::nullopt};
 }
 
 QStringList NoIpAccountViewModel::InterfaceNames() const
@@ -101,7 +101,7 @@ QCoro::Task<bool> NoIpAccountViewModel::StoreAsync(Framework::Guard guard)
 {
     const auto built = BuildAccount(m_username, m_password, m_hostname, m_enabled);
     if (!built.Account) {
-        ShowFailure(Framework::Failures::Invalid(built.Error));
+        ShowFailure(Framework::Failures::Invalid(*built.Error));
         co_return false;
     }
     try {

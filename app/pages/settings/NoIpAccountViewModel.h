@@ -41,7 +41,8 @@ public:
     // The account the form describes, or the reason it is not one.
     struct Built {
         std::optional<Core::DynDns::NoIpCredentials> Account;
-        QString Error;
+        // Why not, a sentence of the tables; none with an account.
+        std::optional<Core::UserText> Error;
     };
     static Built BuildAccount(const QString& username, const QString& password, const QString& hostname, bool enabled);
 

@@ -282,7 +282,7 @@ QCoro::Task<> SettingsViewModel::SetAppLockAsync(bool enabled)
         ClearStatus();
     } else {
         Q_EMIT appLockEnabledChanged();
-        ShowFailure(Framework::Failures::Invalid(Text("settings.appLockNotChanged")));
+        ShowFailure(Framework::Failures::Invalid("settings.appLockNotChanged"));
     }
 }
 

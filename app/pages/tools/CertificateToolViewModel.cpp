@@ -188,7 +188,7 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
         co_return;
     }
     if (typed.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("certificate.missingHost")));
+        ShowFailure(Framework::Failures::Invalid("certificate.missingHost"));
         m_cards.Replace({});
         co_return;
     }
@@ -196,7 +196,7 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
     try {
         target = Core::Ssh::SshUrlParser::ParseHostPort(typed, 443);
     } catch (const Core::FormatError&) {
-        ShowFailure(Framework::Failures::Invalid(Text("certificate.badHost")));
+        ShowFailure(Framework::Failures::Invalid("certificate.badHost"));
         m_cards.Replace({});
         co_return;
     }

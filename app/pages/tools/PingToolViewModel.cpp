@@ -41,7 +41,7 @@ void PingToolViewModel::startStop()
     }
     const auto host = ToolTexts::Host(m_host);
     if (host.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("tools.hostRequired")));
+        ShowFailure(Framework::Failures::Invalid("tools.hostRequired"));
         return;
     }
     m_rows.Clear();

@@ -49,7 +49,7 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
     const auto port = hostUsable ? ToolTexts::Port(m_port) : std::nullopt;
     SetBanner({});
     if (!port) {
-        ShowFailure(Framework::Failures::Invalid(Text("portCheck.invalid")));
+        ShowFailure(Framework::Failures::Invalid("portCheck.invalid"));
         co_return;
     }
     SetChecking(true);

@@ -121,14 +121,14 @@ QCoro::Task<> PortScannerToolViewModel::ScanAsync()
         co_return;
     }
     if (host.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("tools.hostRequired")));
+        ShowFailure(Framework::Failures::Invalid("tools.hostRequired"));
         co_return;
     }
     QList<int> ports;
     if (m_rangeMode) {
         const auto range = ParseRange(m_range);
         if (!range) {
-            ShowFailure(Framework::Failures::Invalid(Text("portScanner.invalidRange", {MaxRangePorts})));
+            ShowFailure(Framework::Failures::Invalid("portScanner.invalidRange", {MaxRangePorts}));
             m_rows.Clear();
             co_return;
         }

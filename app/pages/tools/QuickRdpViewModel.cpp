@@ -82,20 +82,20 @@ void QuickRdpViewModel::connectDesktop()
     const auto typed = ToolTexts::HostAndPort(m_host, DefaultRdpPort);
     switch (typed.Problem) {
     case ToolTexts::HostProblem::Missing:
-        ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
+        ShowFailure(Framework::Failures::Invalid("quick.hostRequired"));
         return;
     case ToolTexts::HostProblem::BadHost:
-        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
+        ShowFailure(Framework::Failures::Invalid("quick.badHost"));
         return;
     case ToolTexts::HostProblem::BadPort:
-        ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
+        ShowFailure(Framework::Failures::Invalid("quick.badPort"));
         return;
     case ToolTexts::HostProblem::None:
         break;
     }
     const auto identity = m_identities.ChosenIn(m_identityList);
     if (!identity) {
-        ShowFailure(Framework::Failures::Invalid(Text("quick.identityRequired")));
+        ShowFailure(Framework::Failures::Invalid("quick.identityRequired"));
         m_identityRequired = true;
         return;
     }

@@ -41,7 +41,7 @@ QuickSshViewModel::QuickSshViewModel(Core::Ssh::IHostKeyVerificationService& hos
 
 void QuickSshViewModel::ShowCredentialRequired()
 {
-    ShowFailure(Framework::Failures::Invalid(Text("quick.credentialRequired")));
+    ShowFailure(Framework::Failures::Invalid("quick.credentialRequired"));
     m_credentialRequired = true;
 }
 
@@ -105,18 +105,18 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
     // port typed after a name belongs in the port field.
     const auto typed = ToolTexts::HostAndPort(m_host, NoPortTyped);
     if (typed.Problem == ToolTexts::HostProblem::Missing) {
-        ShowFailure(Framework::Failures::Invalid(Text("quick.hostRequired")));
+        ShowFailure(Framework::Failures::Invalid("quick.hostRequired"));
         co_return;
     }
     if (typed.Problem != ToolTexts::HostProblem::None || typed.Target.Port != NoPortTyped) {
-        ShowFailure(Framework::Failures::Invalid(Text("quick.badHost")));
+        ShowFailure(Framework::Failures::Invalid("quick.badHost"));
         co_return;
     }
     const QString host = typed.Target.Host;
     // An empty port is SSH's own; anything else typed must be a port.
     const auto port = m_port.trimmed().isEmpty() ? std::optional<int>(DefaultPort) : ToolTexts::Port(m_port);
     if (!port) {
-        ShowFailure(Framework::Failures::Invalid(Text("quick.badPort")));
+        ShowFailure(Framework::Failures::Invalid("quick.badPort"));
         co_return;
     }
     EndpointAuth auth;
@@ -129,7 +129,7 @@ QCoro::Task<> QuickSshViewModel::ConnectAsync()
             co_return;
         }
         if (Core::ControlCharacters::In(username)) {
-            ShowFailure(Framework::Failures::Invalid(Text("input.controlCharacter.userName")));
+            ShowFailure(Framework::Failures::Invalid("input.controlCharacter.userName"));
             co_return;
         }
         auth.Method = AuthMethod::SshKey;

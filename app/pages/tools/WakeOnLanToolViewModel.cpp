@@ -127,19 +127,19 @@ QCoro::Task<> WakeOnLanToolViewModel::SaveAsync()
     const auto name = m_name.trimmed();
     const auto port = TypedPort();
     if (mac.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macRequired")));
+        ShowFailure(Framework::Failures::Invalid("wakeOnLan.macRequired"));
         co_return;
     }
     if (!m_wakeOnLan.IsValidMacAddress(mac)) {
-        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macInvalid")));
+        ShowFailure(Framework::Failures::Invalid("wakeOnLan.macInvalid"));
         co_return;
     }
     if (name.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.nameRequired")));
+        ShowFailure(Framework::Failures::Invalid("wakeOnLan.nameRequired"));
         co_return;
     }
     if (!port) {
-        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.portInvalid")));
+        ShowFailure(Framework::Failures::Invalid("wakeOnLan.portInvalid"));
         co_return;
     }
     QUuid id = QUuid::createUuid();
@@ -156,16 +156,16 @@ QCoro::Task<> WakeOnLanToolViewModel::SaveAsync()
     if (const auto field = Core::Network::FieldNotAccepted(target)) {
         switch (*field) {
         case WakeOnLanField::Name:
-            ShowFailure(Framework::Failures::Invalid(Text("input.controlCharacter.name")));
+            ShowFailure(Framework::Failures::Invalid("input.controlCharacter.name"));
             break;
         case WakeOnLanField::MacAddress:
-            ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macInvalid")));
+            ShowFailure(Framework::Failures::Invalid("wakeOnLan.macInvalid"));
             break;
         case WakeOnLanField::BroadcastAddress:
             ShowFailure(Framework::Failures::Stated("wakeOnLan.broadcastNotAddress", {target.BroadcastAddress}));
             break;
         case WakeOnLanField::Port:
-            ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.portInvalid")));
+            ShowFailure(Framework::Failures::Invalid("wakeOnLan.portInvalid"));
             break;
         }
         co_return;
@@ -206,15 +206,15 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
         co_return;
     }
     if (mac.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macRequired")));
+        ShowFailure(Framework::Failures::Invalid("wakeOnLan.macRequired"));
         co_return;
     }
     if (!m_wakeOnLan.IsValidMacAddress(mac)) {
-        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.macInvalid")));
+        ShowFailure(Framework::Failures::Invalid("wakeOnLan.macInvalid"));
         co_return;
     }
     if (!port) {
-        ShowFailure(Framework::Failures::Invalid(Text("wakeOnLan.portInvalid")));
+        ShowFailure(Framework::Failures::Invalid("wakeOnLan.portInvalid"));
         co_return;
     }
     SetWaking(true);

@@ -30,14 +30,14 @@ QCoro::Task<> WhoisToolViewModel::LookupAsync()
         co_return;
     }
     if (query.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid(Text("tools.queryRequired")));
+        ShowFailure(Framework::Failures::Invalid("tools.queryRequired"));
         co_return;
     }
     // The query goes to the server as one line: a control character (a tab,
     // a line break, an escape) would change what the server is asked.
     if (std::any_of(query.begin(), query.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
         SetResponse({});
-        ShowFailure(Framework::Failures::Invalid(Text("whois.controlCharacters")));
+        ShowFailure(Framework::Failures::Invalid("whois.controlCharacters"));
         co_return;
     }
     SetLookingUp(true);

@@ -43,7 +43,7 @@ public:
         if (!SaidWhileConnecting.isEmpty()) {
             session->Print(SaidWhileConnecting);
         }
-        Finish(std::move(session), serial, {true, std::nullopt, false});
+        Finish(std::move(session), serial, ConnectOutcome{});
         co_return;
     }
 

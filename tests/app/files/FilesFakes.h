@@ -3,6 +3,7 @@
 #include "core/sftp/ISftpService.h"
 #include "core/ssh/HostKeyVerificationService.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/SshProbeResults.h"
 
 #include <QMap>
 
@@ -10,8 +11,7 @@ namespace Tollgard::Tests {
 
 class FakeHostKeys final : public Core::Ssh::IHostKeyVerificationService {
 public:
-    Core::Ssh::SshHostProbeResult Result{QStringLiteral("KEY-A"), Core::Ssh::SshAuthProbeStatus::FingerprintOnly,
-                                         std::nullopt};
+    Core::Ssh::SshHostProbeResult Result = Tests::ProbeSaw(QStringLiteral("KEY-A"));
     int Probes = 0;
     Gate Held;
 

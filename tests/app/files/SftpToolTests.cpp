@@ -143,7 +143,7 @@ TEST_F(SftpToolTest, AsksOncePerServerAndPinsTheAnswer)
 
     // A probe that sees no key says why.
     page.setHost(QStringLiteral("third.lan"));
-    hostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
+    hostKeys.Result = Tests::ProbeUnreached(Core::FailureKind::Failed, QStringLiteral("refused"));
     WaitFor(page.BrowseAsync());
     EXPECT_EQ(page.BrowseError(),
               Str("failure.sentence",

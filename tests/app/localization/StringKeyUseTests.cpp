@@ -33,8 +33,8 @@ QJsonObject Table(const QString& language)
 }
 
 // Every use of a key in app/: the lookups with a fixed key (AppStrings::Get
-// and ::Plural, the Text and PluralText shorthands, Failures::Stated,
-// Strings.text, .format and .plural in QML), and any other text literal
+// and ::Plural, the Text and PluralText shorthands, Failures::Stated and
+// ::Invalid, Strings.text, .format and .plural in QML), and any other text literal
 // shaped like a key of one of the tables' families ("dashboard.demo.linux" in
 // a table of the code that picks it, a key in a QML model), outside comment
 // lines. A key made at run time is listed whole as such a literal next to the
@@ -44,7 +44,7 @@ QJsonObject Table(const QString& language)
 void AddUses(const QString& folder, const QSet<QString>* families, QList<Use>& uses)
 {
     static const QRegularExpression lookup(QStringLiteral(
-        R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|\bStated|UserText::Of|UserText::Reason)"
+        R"((AppStrings::Get|AppStrings::Plural|\bPluralText|\bText|\bStated|\bInvalid|UserText::Of|UserText::Reason)"
         R"(|Strings\.text|Strings\.format|Strings\.plural)\(\s*)"
         R"((?:QStringLiteral\(|QString::fromLatin1\(|QLatin1String\(|u)?)"
         R"(["']([^"'\n]*)["'])"));

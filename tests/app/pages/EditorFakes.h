@@ -11,6 +11,7 @@
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/RecordingRoutes.h"
+#include "tests/support/SshProbeResults.h"
 
 #include <QList>
 
@@ -34,10 +35,8 @@ public:
         QString Secret;
         std::optional<QString> Expected;
     };
-    Core::Ssh::SshHostProbeResult FingerprintResult{QStringLiteral("KEY-A"),
-                                                    Core::Ssh::SshAuthProbeStatus::FingerprintOnly, std::nullopt};
-    Core::Ssh::SshHostProbeResult CredentialResult{QStringLiteral("KEY-A"),
-                                                   Core::Ssh::SshAuthProbeStatus::Authenticated, std::nullopt};
+    Core::Ssh::SshHostProbeResult FingerprintResult = Tests::ProbeSaw(QStringLiteral("KEY-A"));
+    Core::Ssh::SshHostProbeResult CredentialResult = Tests::ProbeSaw(QStringLiteral("KEY-A"));
     QList<Call> Calls;
     Gate Held;
 

@@ -27,7 +27,6 @@ using Core::Credentials::SshKeyCredential;
 using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
-using Core::Ssh::SshAuthProbeStatus;
 using Probe = EndpointEditorViewModel::Test;
 using Tests::EditorBed;
 using Tests::Str;
@@ -224,17 +223,19 @@ TEST(EndpointEditorTest, ProxmoxAddressCheck)
     for (const auto& c : cases) {
         page.SetUrl(QString::fromLatin1(c.url));
         std::optional<QString> warning;
-        EXPECT_EQ(page.Proxmox()->ValidateUrl(c.type, warning), c.ok) << c.url;
+        const auto problem = page.Proxmox()->UrlProblem(c.type, warning);
+        EXPECT_EQ(!problem, c.ok) << c.url;
         EXPECT_EQ(warning.has_value(), c.warns) << c.url;
         if (c.message) {
-            EXPECT_EQ(page.StatusToneOf(Probe::Cert), Tone::Danger);
+            ASSERT_TRUE(problem) << c.url;
+            EXPECT_EQ(App::Framework::Failures::Describe(*problem).Tone, Tone::Danger);
             const QString expected =
                 c.type == EndpointType::ProxmoxVe ? QStringLiteral("8006") : QStringLiteral("8007");
             const QString text = QString::fromLatin1(c.message) == "editor.endpoint.missingPort"
                                      ? App::Localization::AppStrings::Get(QString::fromLatin1(c.message),
                                                                           {QStringLiteral("h"), expected})
                                      : App::Localization::AppStrings::Get(QString::fromLatin1(c.message), {expected});
-            EXPECT_EQ(page.TestStatus(Probe::Cert), text) << c.url;
+            EXPECT_EQ(App::Framework::Failures::Sentence(*problem), text) << c.url;
         }
         if (c.warns) {
             EXPECT_TRUE(warning->contains(c.type == EndpointType::Pbs ? "8006" : "8443")) << warning->toStdString();
@@ -269,7 +270,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
                 bed.LastOnSaved(key);
             },
             [&] {
-                bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
+                bed.HostKeyProbe.CredentialResult.Outcome = Tests::LoginRefusal();
                 auto test = page.TestSshKeyAsync();
                 bed.Answer(true);
                 WaitFor(std::move(test));
@@ -286,7 +287,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         // A refused login is the mapper's failure, in its tone.
         EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Danger);
         // A later authenticated test clears the failure and the save goes through.
-        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
+        bed.HostKeyProbe.CredentialResult.Outcome = {};
         WaitFor(page.TestSshKeyAsync());
         EXPECT_FALSE(page.Ssh()->ProbeFailed());
         const QUuid id = page.EndpointId();
@@ -318,7 +319,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         bed.LastOnSaved(identity);
         WaitFor(page.SaveAsync());
         EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
-        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
+        bed.HostKeyProbe.CredentialResult.Outcome = Tests::LoginRefusal();
         auto test = page.TestIdentitySshAsync();
         bed.Answer(true);
         WaitFor(std::move(test));
@@ -326,7 +327,7 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         EXPECT_EQ(bed.HostKeyProbe.Calls.last().Username, identity.Username);
         WaitFor(page.SaveAsync());
         EXPECT_EQ(page.StatusText(), Str("editor.save.lastTestFailed"));
-        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
+        bed.HostKeyProbe.CredentialResult.Outcome = {};
         WaitFor(bed.Phone.Credentials->AddIdentityAsync(identity));
     }
     // Proxmox: 9, then host SSH 12-13; RDP: 10-11; 14 with no API key.
@@ -345,14 +346,14 @@ TEST(EndpointEditorTest, SaveChecksRunInOrderAndStopAtTheFirst)
         page.Proxmox()->HostSshIdentityChoice()->pick(1);
         WaitFor(page.SaveAsync());
         EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
-        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::AuthenticationFailed;
+        bed.HostKeyProbe.CredentialResult.Outcome = Tests::LoginRefusal();
         bed.HostKeyProbe.FingerprintResult.FingerprintSha256 = QStringLiteral("KEY-A");
         auto hostTest = page.TestHostSshAsync();
         bed.Answer(true);
         WaitFor(std::move(hostTest));
         WaitFor(page.SaveAsync());
         EXPECT_EQ(page.StatusText(), Str("editor.save.hostSshTestFailed"));
-        bed.HostKeyProbe.CredentialResult.Status = SshAuthProbeStatus::Authenticated;
+        bed.HostKeyProbe.CredentialResult.Outcome = {};
         WaitFor(page.TestHostSshAsync());
         WaitFor(page.SaveAsync());
         EXPECT_EQ(page.StatusText(), Str("editor.save.authIncomplete"));
@@ -439,8 +440,9 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     ASSERT_EQ(bed.HostKeyProbe.Calls.size(), 1) << "no credential probe after a refusal";
     EXPECT_EQ(bed.HostKeyProbe.Calls[0].Port, 2222);
 
-    bed.HostKeyProbe.CredentialResult = {QStringLiteral("KEY-B"), SshAuthProbeStatus::AuthenticationFailed,
-                                         QStringLiteral("another key"), Core::FailureKind::IdentityChanged};
+    bed.HostKeyProbe.CredentialResult =
+        Tests::ProbeFailed(QStringLiteral("KEY-B"), Core::FailureStage::Identity, Core::FailureKind::IdentityChanged,
+                           QStringLiteral("another key"));
     auto swapped = page.TestSshKeyAsync();
     bed.Answer(true);
     const QString change = bed.Answer(false);
@@ -457,7 +459,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     EXPECT_EQ(page.StatusText(), Str("editor.save.notTested"));
 
     // The change accepted: the login is held to the new key and passes.
-    bed.HostKeyProbe.CredentialResult = {QStringLiteral("KEY-B"), SshAuthProbeStatus::Authenticated, std::nullopt};
+    bed.HostKeyProbe.CredentialResult = Tests::ProbeSaw(QStringLiteral("KEY-B"));
     auto accepted = page.TestSshKeyAsync();
     bed.Answer(true);
     bed.Answer(true);
@@ -469,7 +471,7 @@ TEST(EndpointEditorTest, SshTestHoldsTheCredentialProbeToTheConfirmedKey)
     EXPECT_EQ(page.StatusToneOf(Probe::SshKey), Tone::Success);
 
     // Unreachable on the credential probe: failure, the field cleared.
-    bed.HostKeyProbe.CredentialResult = {std::nullopt, SshAuthProbeStatus::Unreachable, QStringLiteral("gone")};
+    bed.HostKeyProbe.CredentialResult = Tests::ProbeUnreached(Core::FailureKind::Failed, QStringLiteral("gone"));
     auto unreachable = page.TestSshKeyAsync();
     bed.Answer(true);
     WaitFor(std::move(unreachable));
@@ -494,8 +496,8 @@ TEST(EndpointEditorTest, WindowsTestChecksForPowerShell)
     page.pickIdentity(0);
 
     bed.HostKeyProbe.CommandResult =
-        Core::Ssh::SshHostProbeResult{QStringLiteral("KEY-A"), SshAuthProbeStatus::CommandFailed,
-                                      QStringLiteral("sh: 1: powershell: not found"), Core::FailureKind::HostError};
+        Tests::ProbeFailed(QStringLiteral("KEY-A"), Core::FailureStage::Command, Core::FailureKind::HostError,
+                           QStringLiteral("sh: 1: powershell: not found"));
     auto test = page.TestIdentitySshAsync();
     bed.Answer(true);
     WaitFor(std::move(test));
@@ -508,6 +510,20 @@ TEST(EndpointEditorTest, WindowsTestChecksForPowerShell)
                              "For a Linux host choose the kind Linux (SSH)."));
     EXPECT_EQ(page.StatusToneOf(Probe::IdentitySsh), Tone::Danger);
     EXPECT_TRUE(page.Ssh()->ProbeFailed());
+
+    // The host's own error before the command ran (at the login) is not a
+    // missing PowerShell: it reads as what it is.
+    bed.HostKeyProbe.CommandResult =
+        Tests::ProbeFailed(QStringLiteral("KEY-A"), Core::FailureStage::Login, Core::FailureKind::HostError,
+                           QStringLiteral("Your password has expired."));
+    WaitFor(page.TestIdentitySshAsync());
+    EXPECT_EQ(page.TestStatus(Probe::IdentitySsh),
+              App::Localization::Text(
+                  "failure.sentence",
+                  {Str("editor.test.sshAction"),
+                   App::Localization::Text("failure.withDetail",
+                                           {App::Localization::Text("failure.hostError.host", {"linux.lab"}),
+                                            "Your password has expired."})}));
 
     bed.HostKeyProbe.CommandResult.reset();
     auto passing = page.TestIdentitySshAsync();

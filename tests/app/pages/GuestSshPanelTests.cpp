@@ -11,6 +11,7 @@
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SshProbeResults.h"
 #include "tests/support/RecordingRoutes.h"
 #include "tests/support/WorkloadTestBed.h"
 
@@ -32,7 +33,6 @@ using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointConfig;
 using Core::Monitoring::ConnectivityState;
 using Core::Monitoring::EndpointPollResult;
-using Core::Ssh::SshAuthProbeStatus;
 using Core::Ssh::SshHostProbeResult;
 using Tests::Eventually;
 using Tests::Gate;
@@ -215,7 +215,7 @@ public:
 class FakeProbe final : public Core::Ssh::IHostKeyVerificationService {
 public:
     std::optional<QString> Seen = QStringLiteral("KEY-A");
-    SshHostProbeResult Login{QStringLiteral("KEY-A"), SshAuthProbeStatus::Authenticated, std::nullopt};
+    SshHostProbeResult Login = Tests::ProbeSaw(QStringLiteral("KEY-A"));
     QStringList Calls;
     Gate Keys;
     Gate Logins;
@@ -225,8 +225,8 @@ public:
     {
         Calls.append(QStringLiteral("none %1:%2 %3").arg(host).arg(port).arg(user));
         co_await Keys.PassAsync(token);
-        SshHostProbeResult result{Seen, Seen ? SshAuthProbeStatus::FingerprintOnly : SshAuthProbeStatus::Unreachable,
-                                  Seen ? std::nullopt : std::optional(QStringLiteral("refused"))};
+        SshHostProbeResult result = Seen ? Tests::ProbeSaw(*Seen)
+                                         : Tests::ProbeUnreached(Core::FailureKind::Failed, QStringLiteral("refused"));
         co_return result;
     }
     QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString user,
@@ -626,7 +626,7 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
         const char* What;
         int Method;
         std::optional<QString> Seen;
-        SshAuthProbeStatus Login;
+        bool Refused;
         bool Accept;
         QStringList Asked;
         QStringList Calls;
@@ -638,7 +638,7 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
         {"first use declined",
          0,
          "KEY-A",
-         SshAuthProbeStatus::Authenticated,
+         false,
          false,
          {Str("trust.firstUseMessage", {"KEY-A"})},
          {none},
@@ -647,7 +647,7 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
         {"first use confirmed",
          0,
          "KEY-A",
-         SshAuthProbeStatus::Authenticated,
+         false,
          true,
          {Str("trust.firstUseMessage", {"KEY-A"})},
          {none, "key 10.0.0.5:2222 admin ci KEY-A"},
@@ -656,7 +656,7 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
         {"same key",
          1,
          "KEY-A",
-         SshAuthProbeStatus::AuthenticationFailed,
+         true,
          true,
          {},
          {"none 10.0.0.5:2222 root", "password 10.0.0.5:2222 root s3cret KEY-A"},
@@ -665,7 +665,7 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
         {"no key seen",
          1,
          std::nullopt,
-         SshAuthProbeStatus::Authenticated,
+         false,
          true,
          {},
          {"none 10.0.0.5:2222 root"},
@@ -676,7 +676,7 @@ TEST_F(GuestSshPanelTest, FirstContactAsksBeforeAnyCredentialAndHoldsTheLoginToT
     for (const auto& step : steps) {
         panel.SetMethodIndex(step.Method);
         Probe.Seen = step.Seen;
-        Probe.Login.Status = step.Login;
+        Probe.Login.Outcome = step.Refused ? Tests::LoginRefusal() : Core::Result<>{};
         Probe.Calls.clear();
         QStringList asked;
         auto test = panel.TestAsync();
@@ -722,7 +722,8 @@ TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
     // credential goes, and the change is asked about; declined, nothing more.
     panel.editSettings();
     Probe.Calls.clear();
-    Probe.Login = {QStringLiteral("KEY-B"), SshAuthProbeStatus::AuthenticationFailed, std::nullopt};
+    Probe.Login = Tests::ProbeFailed(QStringLiteral("KEY-B"), Core::FailureStage::Identity,
+                                     Core::FailureKind::IdentityChanged);
     auto changed = panel.TestAsync();
     const QString change = AnswerDialog(false);
     Core::Async::WaitFor(std::move(changed));
@@ -799,12 +800,12 @@ TEST_F(GuestSshPanelTest, SaveAnswersNotTestedWhenTheFormDiffersFromTheTest)
 TEST_F(GuestSshPanelTest, SaveRefusesAFailedTestAndStoresNothingWhenThePinCannotBeWritten)
 {
     auto& panel = Open();
-    Probe.Login.Status = SshAuthProbeStatus::AuthenticationFailed;
+    Probe.Login.Outcome = Tests::LoginRefusal();
     TestWith(panel);
     Core::Async::WaitFor(panel.SaveAsync());
     EXPECT_EQ(panel.TestStatusText(), Str("guestSsh.testFailed"));
 
-    Probe.Login.Status = SshAuthProbeStatus::Authenticated;
+    Probe.Login.Outcome = {};
     Core::Async::WaitFor(panel.TestAsync());
     HostKeys.FailWrites = true;
     Core::Async::WaitFor(panel.SaveAsync());

@@ -200,7 +200,10 @@ TEST(NoIpAccountPageTest, Validation)
     };
     for (const auto& c : cases) {
         const auto built = NoIpAccountViewModel::BuildAccount(c.user, c.password, c.host, false);
-        EXPECT_EQ(built.Error, c.error) << c.user.toStdString();
+        const QString error = built.Error
+                                  ? App::Framework::Failures::Sentence(App::Framework::Failures::Invalid(*built.Error))
+                                  : QString();
+        EXPECT_EQ(error, c.error) << c.user.toStdString();
         EXPECT_EQ(built.Account.has_value(), c.error.isEmpty());
     }
     const auto built = NoIpAccountViewModel::BuildAccount("  jürg@example.ch ", " p:w ", " h.ddns.net ", false);

@@ -4,6 +4,7 @@
 #include "core/async/WaitFor.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SshProbeResults.h"
 #include "tests/support/TrustQuestion.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@ using App::Framework::Outcome;
 using App::Framework::PagePin;
 using App::Framework::SshIdentityFlow;
 using App::Framework::TlsIdentityFlow;
-using Core::Ssh::SshAuthProbeStatus;
 using Core::Ssh::SshHostProbeResult;
 
 namespace {
@@ -59,9 +59,8 @@ public:
             co_return failed;
         }
         const auto key = m_host.Shown();
-        SshHostProbeResult result{key, key ? SshAuthProbeStatus::FingerprintOnly : SshAuthProbeStatus::Unreachable,
-                                  key ? std::nullopt : std::optional(QStringLiteral("connection refused")),
-                                  key ? Outcome::None : Outcome::Refused};
+        SshHostProbeResult result =
+            key ? Tests::ProbeSaw(*key) : Tests::ProbeUnreached(Outcome::Refused, QStringLiteral("connection refused"));
         co_return result;
     }
     QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString, std::int32_t, QString, QString,
@@ -271,13 +270,12 @@ TEST(SshIdentityFlowTest, RunsEveryCase)
         SshIdentityFlow::Login login = [&host](QString expected, Core::Async::CancellationToken) {
             host.Journal.append(QStringLiteral("login ") + expected);
             const QString met = host.Shown().value_or(QString());
-            SshHostProbeResult result{met, SshAuthProbeStatus::Authenticated, std::nullopt};
+            SshHostProbeResult result = Tests::ProbeSaw(met);
             if (met != expected) {
-                result = {met, SshAuthProbeStatus::AuthenticationFailed, QStringLiteral("other key"),
-                          Outcome::IdentityChanged};
+                result = Tests::ProbeFailed(met, Core::FailureStage::Identity, Outcome::IdentityChanged,
+                                            QStringLiteral("other key"));
             } else if (host.RefusesLogin) {
-                result = {met, SshAuthProbeStatus::AuthenticationFailed, QStringLiteral("denied"),
-                          Outcome::LoginRefused};
+                result = Tests::ProbeLoginRefused(met, QStringLiteral("denied"));
             }
             return [](SshHostProbeResult r) -> QCoro::Task<SshHostProbeResult> { co_return r; }(result);
         };
@@ -303,10 +301,10 @@ TEST(SshIdentityFlowTest, RefusedLoginIsTheMappersRefusal)
     DialogService dialogs;
     Lifetime page;
     SshIdentityFlow flow(dialogs, probe);
-    // A login whose failure names no kind of its own is refused all the same.
+    // The login's own failure, at the Login stage, whatever its words.
     SshIdentityFlow::Login login = [](QString expected, Core::Async::CancellationToken) {
         return [](QString key) -> QCoro::Task<SshHostProbeResult> {
-            co_return SshHostProbeResult{key, SshAuthProbeStatus::AuthenticationFailed, std::nullopt};
+            co_return Tests::ProbeLoginRefused(key, QStringLiteral("Permission denied (publickey)"));
         }(expected);
     };
     const auto outcome = Core::Async::WaitFor(flow.RunAsync(page.Token(), {"h", 22, "u"}, Place, pin, login));
@@ -323,9 +321,9 @@ TEST(SshIdentityFlowTest, RefusedLoginIsTheMappersRefusal)
 TEST(SshIdentityFlowTest, AProbesStatedReasonReachesThePage)
 {
     ScriptedHost host;
-    host.ProbeFailure = SshHostProbeResult{
-        std::nullopt, SshAuthProbeStatus::Unreachable, QStringLiteral("Protocol mismatch: HTTP/1.1 400 Bad Request"),
-        Outcome::Unreachable, Core::UserText::Reason("ssh.libraryReported", {QStringLiteral("x")})};
+    host.ProbeFailure = Tests::ProbeFailed(std::nullopt, Core::FailureStage::Connect, Outcome::Unreachable,
+                                           QStringLiteral("Protocol mismatch: HTTP/1.1 400 Bad Request"),
+                                           Core::UserText::Reason("ssh.libraryReported", {QStringLiteral("x")}));
     ScriptedProbe probe(host);
     PagePin pin(std::nullopt);
     DialogService dialogs;
@@ -334,7 +332,8 @@ TEST(SshIdentityFlowTest, AProbesStatedReasonReachesThePage)
     const auto outcome = Core::Async::WaitFor(flow.RunAsync(page.Token(), {"h", 22, "u"}, Place, pin, {}));
     ASSERT_TRUE(outcome.Problem);
     EXPECT_EQ(outcome.Problem->Kind, Outcome::Unreachable);
-    EXPECT_EQ(outcome.Problem->Statement, host.ProbeFailure->Statement);
+    EXPECT_EQ(outcome.Problem->Statement, host.ProbeFailure->Outcome.error().Statement);
+    EXPECT_EQ(outcome.Problem->Stage, Core::FailureStage::Connect);
     EXPECT_EQ(App::Framework::Failures::Sentence(*outcome.Problem),
               Str("failure.sentence",
                   {Place.Action, Str("failure.withDetail", {Str("failure.unreachable.host", {"h"}),

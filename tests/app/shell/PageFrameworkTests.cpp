@@ -657,6 +657,7 @@ TEST(HostIdentityTest, SettlesEveryCase)
     using App::Framework::HostIdentity;
     using App::Framework::PresentedIdentity;
     const Failure refused{Outcome::Refused, {}, QStringLiteral("The probe"), QStringLiteral("h")};
+    const Failure none{Outcome::None};
     struct Case {
         const char* What;
         std::optional<QString> Stored;
@@ -673,20 +674,20 @@ TEST(HostIdentityTest, SettlesEveryCase)
     const QString b = QStringLiteral("KEY-B");
     const Case cases[] = {
         {"no key seen", a, {std::nullopt, refused}, {}, true, false, {}, false, refused},
-        {"same key", a, {a, {}}, {}, true, false, a, false, std::nullopt},
-        {"first use", std::nullopt, {a, {}}, {a}, true, false, a, true, std::nullopt},
+        {"same key", a, {a, none}, {}, true, false, a, false, std::nullopt},
+        {"first use", std::nullopt, {a, none}, {a}, true, false, a, true, std::nullopt},
         {"first use declined",
          std::nullopt,
-         {a, {}},
+         {a, none},
          {a},
          false,
          false,
          {},
          false,
          App::Framework::Failures::Declined()},
-        {"changed key", a, {b, {}}, {a, b}, true, false, b, true, std::nullopt},
-        {"changed key declined", a, {b, {}}, {a, b}, false, false, {}, false, App::Framework::Failures::Declined()},
-        {"page closed", std::nullopt, {a, {}}, {a}, true, true, {}, false, Failure{Outcome::Cancelled, {}, {}, {}}},
+        {"changed key", a, {b, none}, {a, b}, true, false, b, true, std::nullopt},
+        {"changed key declined", a, {b, none}, {a, b}, false, false, {}, false, App::Framework::Failures::Declined()},
+        {"page closed", std::nullopt, {a, none}, {a}, true, true, {}, false, Failure{Outcome::Cancelled, {}, {}, {}}},
     };
     for (const auto& c : cases) {
         DialogService dialogs;

@@ -202,7 +202,7 @@ TEST(QuickConnectTest, Ipv6AddressesKeepTheirPort)
     Reload(*ssh);
     ssh->setAuthMethod(QuickSshViewModel::IdentityMethod);
     ssh->setIdentityIndex(0);
-    bed.HostKeys.Result = {QStringLiteral("KEY-A"), Core::Ssh::SshAuthProbeStatus::FingerprintOnly, std::nullopt};
+    bed.HostKeys.Result = Tests::ProbeSaw(QStringLiteral("KEY-A"));
     const struct {
         const char* Host;
         const char* Port;
@@ -339,14 +339,14 @@ TEST(QuickSshTest, OpensATerminalOnlyForAConfirmedKey)
     page->setSshKeyIndex(0);
     page->setUsername(QStringLiteral(" root "));
 
-    bed.HostKeys.Result = {std::nullopt, Core::Ssh::SshAuthProbeStatus::Unreachable, QStringLiteral("refused")};
+    bed.HostKeys.Result = Tests::ProbeUnreached(Core::FailureKind::Failed, QStringLiteral("refused"));
     WaitFor(page->ConnectAsync());
     EXPECT_EQ(page->StatusText(),
               Str("failure.sentence",
                   {Str("quick.probeAction"), QStringLiteral("Something went wrong with nas.lab. Details: refused")}));
     EXPECT_FALSE(page->Connecting());
 
-    bed.HostKeys.Result = {QStringLiteral("KEY-A"), Core::Ssh::SshAuthProbeStatus::FingerprintOnly, std::nullopt};
+    bed.HostKeys.Result = Tests::ProbeSaw(QStringLiteral("KEY-A"));
     QStringList asked;
     bed.ConnectAnswering(*page, false, &asked);
     EXPECT_EQ(page->StatusText(), Str("failure.declined"));

@@ -20,6 +20,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Where a probe's failure happened; none when it got through.
+std::optional<FailureStage> StageOf(const SshHostProbeResult& result)
+{
+    return result.Outcome ? std::nullopt : std::optional(result.Outcome.error().Stage);
+}
+
+FailureKind KindOf(const SshHostProbeResult& result)
+{
+    return result.Outcome ? FailureKind::None : result.Outcome.error().Kind;
+}
+
+std::optional<QString> MessageOf(const SshHostProbeResult& result)
+{
+    return result.Outcome ? std::nullopt : std::optional(result.Outcome.error().Message);
+}
+
 const QString User = QString::fromLatin1(SshdFixture::User);
 const QString Password = QString::fromLatin1(SshdFixture::Password);
 
@@ -44,22 +60,22 @@ TEST(HostKeyVerificationServiceTest, ProbesReportTheKeyAndWhetherTheCredentialsW
     auto fingerprintOnly =
         WaitFor(service.ProbeFingerprintOnlyAsync(host, port, User, Async::CancellationToken::None()));
     EXPECT_EQ(fingerprintOnly,
-              (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::FingerprintOnly, std::nullopt}));
+              (SshHostProbeResult{sshd->HostKeyFingerprint(), {}}));
     EXPECT_EQ(fingerprintOnly.FingerprintSha256->size(), 43);
 
     EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, port, User, Password, {}, Async::CancellationToken::None())),
-              (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
+              (SshHostProbeResult{sshd->HostKeyFingerprint(), {}}));
     EXPECT_EQ(WaitFor(service.ProbeWithSshKeyAsync(host, port, User, key, {}, Async::CancellationToken::None())),
-              (SshHostProbeResult{sshd->HostKeyFingerprint(), SshAuthProbeStatus::Authenticated, std::nullopt}));
+              (SshHostProbeResult{sshd->HostKeyFingerprint(), {}}));
 
     for (auto rejected :
          {WaitFor(service.ProbeWithPasswordAsync(host, port, User, QStringLiteral("wrong"), {},
                                                  Async::CancellationToken::None())),
           WaitFor(service.ProbeWithSshKeyAsync(host, port, User, otherKey, {}, Async::CancellationToken::None()))}) {
-        EXPECT_EQ(rejected.Status, SshAuthProbeStatus::AuthenticationFailed);
+        EXPECT_EQ(StageOf(rejected), FailureStage::Login);
         EXPECT_EQ(rejected.FingerprintSha256, sshd->HostKeyFingerprint());
-        EXPECT_TRUE(rejected.ErrorMessage && rejected.ErrorMessage->startsWith(QStringLiteral("Permission denied")))
-            << rejected.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_TRUE(MessageOf(rejected) && MessageOf(rejected)->startsWith(QStringLiteral("Permission denied")))
+            << MessageOf(rejected).value_or(QString()).toStdString();
     }
 }
 
@@ -73,8 +89,8 @@ TEST(HostKeyVerificationServiceTest, PasswordTakenOnlyByKeyboardInteractiveAuthe
     HostKeyVerificationService service;
     auto result = WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {},
                                                          Async::CancellationToken::None()));
-    EXPECT_EQ(result.Status, SshAuthProbeStatus::Authenticated)
-        << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(StageOf(result), std::nullopt)
+        << MessageOf(result).value_or(QString()).toStdString();
 }
 
 TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
@@ -85,10 +101,10 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
 
     auto refused = WaitFor(
         service.ProbeWithPasswordAsync(host, refusing.Port(), User, Password, {}, Async::CancellationToken::None()));
-    EXPECT_EQ(refused.Status, SshAuthProbeStatus::Unreachable);
+    EXPECT_EQ(StageOf(refused), FailureStage::Connect);
     EXPECT_FALSE(refused.FingerprintSha256);
-    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
-        << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(MessageOf(refused) && MessageOf(refused)->contains(QStringLiteral("refused")))
+        << MessageOf(refused).value_or(QString()).toStdString();
 
     // A cancelled probe never starts its connect, and the cancellation propagates.
     Async::CancellationTokenSource cancelled;
@@ -111,10 +127,10 @@ TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
     EXPECT_GE(timer.elapsed(), 390);
     // Below the default's 7 s, which is what a budget not kept to would wait.
     EXPECT_LT(timer.elapsed(), 7000) << "the probe given 400 ms waited that long";
-    EXPECT_EQ(quick.Status, SshAuthProbeStatus::Unreachable);
-    EXPECT_EQ(timedOut.Status, SshAuthProbeStatus::Unreachable);
+    EXPECT_EQ(StageOf(quick), FailureStage::Connect);
+    EXPECT_EQ(StageOf(timedOut), FailureStage::Connect);
     EXPECT_FALSE(timedOut.FingerprintSha256);
-    EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
+    EXPECT_TRUE(MessageOf(timedOut) && !MessageOf(timedOut)->isEmpty());
 }
 
 TEST(HostKeyVerificationServiceTest, PortsOutsideTheTcpRangeReachNoHost)
@@ -127,9 +143,9 @@ TEST(HostKeyVerificationServiceTest, PortsOutsideTheTcpRangeReachNoHost)
     for (const std::int32_t port : {sshd->Port() + 65536, 0, -1}) {
         auto result = WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("127.0.0.1"), port, User,
                                                                 Async::CancellationToken::None()));
-        EXPECT_EQ(result.Status, SshAuthProbeStatus::Unreachable) << port;
+        EXPECT_EQ(StageOf(result), FailureStage::Connect) << port;
         EXPECT_FALSE(result.FingerprintSha256) << port;
-        EXPECT_EQ(result.ErrorMessage, QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
+        EXPECT_EQ(MessageOf(result), QStringLiteral("The port %1 is not between 1 and 65535.").arg(port));
     }
 }
 
@@ -152,8 +168,8 @@ TEST(HostKeyVerificationServiceTest, CredentialProbesHeldToTheConfirmedKeySendNo
     // Held to the key it shows, the probe logs in as usual.
     EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, sshd->Port(), User, Password, confirmed,
                                                      Async::CancellationToken::None()))
-                  .Status,
-              SshAuthProbeStatus::Authenticated);
+                  .Outcome,
+              Result<>{});
     // The session's own process logs its end after the probe returns; wait
     // for it, so it is not read as the restarted server's.
     ASSERT_TRUE(sshd->WaitForLog(QStringLiteral("Disconnected from user")));
@@ -165,7 +181,8 @@ TEST(HostKeyVerificationServiceTest, CredentialProbesHeldToTheConfirmedKeySendNo
                                                                 Async::CancellationToken::None())),
                          WaitFor(service.ProbeWithSshKeyAsync(host, sshd->Port(), User, key, confirmed,
                                                               Async::CancellationToken::None()))}) {
-        EXPECT_EQ(refused.Status, SshAuthProbeStatus::AuthenticationFailed);
+        EXPECT_EQ(StageOf(refused), FailureStage::Identity);
+        EXPECT_EQ(KindOf(refused), FailureKind::IdentityChanged);
         EXPECT_EQ(refused.FingerprintSha256, sshd->HostKeyFingerprint());
     }
     // Two connections reached the restarted server and neither authenticated
@@ -191,15 +208,16 @@ TEST(HostKeyVerificationServiceTest, FailuresCarryTheirKind)
     const QString host = QStringLiteral("127.0.0.1");
     const RefusingPort refusing;
     EXPECT_EQ(
-        WaitFor(service.ProbeFingerprintOnlyAsync(host, refusing.Port(), User, Async::CancellationToken::None())).Kind,
+        WaitFor(service.ProbeFingerprintOnlyAsync(host, refusing.Port(), User, Async::CancellationToken::None())).Outcome.error().Kind,
         FailureKind::Refused);
     EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("no-such-host.invalid"), 22, User,
                                                         Async::CancellationToken::None()))
+                  .Outcome.error()
                   .Kind,
               FailureKind::HostNotFound);
     SilentListener silent;
     EXPECT_EQ(
-        WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, Async::CancellationToken::None())).Kind,
+        WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, Async::CancellationToken::None())).Outcome.error().Kind,
         FailureKind::TimedOut);
 
     TOLLGARD_REQUIRE_SSHD();
@@ -207,8 +225,8 @@ TEST(HostKeyVerificationServiceTest, FailuresCarryTheirKind)
     ASSERT_TRUE(sshd);
     const auto refused = WaitFor(HostKeyVerificationService().ProbeWithPasswordAsync(
         host, sshd->Port(), User, QStringLiteral("wrong"), std::nullopt, Async::CancellationToken::None()));
-    EXPECT_EQ(refused.Status, SshAuthProbeStatus::AuthenticationFailed);
-    EXPECT_EQ(refused.Kind, FailureKind::LoginRefused);
+    EXPECT_EQ(StageOf(refused), FailureStage::Login);
+    EXPECT_EQ(KindOf(refused), FailureKind::LoginRefused);
 }
 
 // The Windows endpoint's check: the login, then PowerShell once. A Linux host
@@ -225,21 +243,21 @@ TEST(HostKeyVerificationServiceTest, CommandProbeReportsWhatTheHostSaid)
     const auto missing =
         WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password), fingerprint,
                                           QStringLiteral("no-such-tool -x"), Async::CancellationToken::None()));
-    EXPECT_EQ(missing.Status, SshAuthProbeStatus::CommandFailed);
-    EXPECT_EQ(missing.Kind, FailureKind::HostError);
-    EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->contains(QStringLiteral("no-such-tool")))
-        << missing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(StageOf(missing), FailureStage::Command);
+    EXPECT_EQ(KindOf(missing), FailureKind::HostError);
+    EXPECT_TRUE(MessageOf(missing) && MessageOf(missing)->contains(QStringLiteral("no-such-tool")))
+        << MessageOf(missing).value_or(QString()).toStdString();
 
     const auto present =
         WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password), fingerprint,
                                           QStringLiteral("true"), Async::CancellationToken::None()));
-    EXPECT_EQ(present.Status, SshAuthProbeStatus::Authenticated);
-    EXPECT_EQ(present.Kind, FailureKind::None);
+    EXPECT_EQ(StageOf(present), std::nullopt);
+    EXPECT_EQ(KindOf(present), FailureKind::None);
 
     // Held to the confirmed key: another key gets neither the login nor the command.
     const auto other = WaitFor(service.ProbeCommandAsync(host, sshd->Port(), User, SshProbeCredential(Password),
                                                          QStringLiteral("SHA256:other"), QStringLiteral("true"),
                                                          Async::CancellationToken::None()));
-    EXPECT_EQ(other.Status, SshAuthProbeStatus::AuthenticationFailed);
-    EXPECT_EQ(other.Kind, FailureKind::IdentityChanged);
+    EXPECT_EQ(StageOf(other), FailureStage::Identity);
+    EXPECT_EQ(KindOf(other), FailureKind::IdentityChanged);
 }

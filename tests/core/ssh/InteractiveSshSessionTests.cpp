@@ -78,8 +78,7 @@ TEST_F(InteractiveSshSessionTest, ShellEchoesResizesAndReportsClosedOnce)
 
     auto result = WaitFor(
         session.ConnectAsync(bed.PasswordEndpoint(*sshd), 100, 30, Tollgard::Core::Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_TRUE(result.Latency);
+    ASSERT_TRUE(result) << result.error().Message.toStdString();
     EXPECT_EQ(bed.BeforeConnect.Checks, 1);
     EXPECT_EQ(session.CurrentState(), Recorder::State::Open);
 
@@ -114,7 +113,7 @@ TEST_F(InteractiveSshSessionTest, DisposingAnOpenShellEndsItWithoutClosedSignal)
     Recorder recorder(*session);
     auto result = WaitFor(
         session->ConnectAsync(bed.PasswordEndpoint(*sshd), 80, 24, Tollgard::Core::Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(result) << result.error().Message.toStdString();
     // A steady stream of output while the session goes away.
     session->WriteText(QStringLiteral("yes\n"));
     EXPECT_TRUE(WaitUntil([&] { return recorder.output.size() > 10'000; }));
@@ -146,8 +145,9 @@ TEST_F(InteractiveSshSessionTest, PinMismatchOpensNothing)
     bed.Stores.SetHostKeyPin(endpoint.Id, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
 
     auto result = WaitFor(session.ConnectAsync(endpoint, 80, 24, Tollgard::Core::Async::CancellationToken::None()));
-    EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
-    EXPECT_FALSE(result.Client);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().Kind, Tollgard::Core::FailureKind::IdentityChanged);
+    EXPECT_EQ(result.error().Stage, Tollgard::Core::FailureStage::Identity);
     session.WriteText(QStringLiteral("echo nothing\n"));
     session.Dispose();
     QCoreApplication::processEvents();
@@ -170,7 +170,7 @@ TEST_F(InteractiveSshSessionTest, SessionDestroyedWhileConnectingLeavesNothingOp
     session.reset();
 
     auto result = WaitFor(std::move(connecting));
-    EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(result) << result.error().Message.toStdString();
     EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Disconnected from user tgtest"))) << sshd->Log().toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.output.isEmpty());

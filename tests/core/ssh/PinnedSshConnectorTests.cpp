@@ -25,27 +25,29 @@ TEST(PinnedSshConnectorTest, ConnectsToTheConfirmedKeyOnlyAndStoresNothing)
     auto pinned = Ssh::PinnedSshConnector::Create(bed.Stores.Credentials, endpoint.Id, sshd->HostKeyFingerprint(),
                                                   &bed.BeforeConnect);
     auto connected = WaitFor(pinned->ConnectAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_NE(connected.Client, nullptr) << connected.ErrorMessage.value_or(QString()).toStdString();
-    WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(connected.Client));
+    ASSERT_TRUE(connected) << connected.error().Message.toStdString();
+    WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(connected->Client));
 
     const auto wrongKey = Ssh::PinnedSshConnector::Create(
         bed.Stores.Credentials, endpoint.Id, QStringLiteral("AAAAthisIsNotTheServersKeyAAAAAAAAAAAAAAAAAA"));
     auto refused = WaitFor(wrongKey->ConnectAsync(endpoint, Async::CancellationToken::None()));
-    EXPECT_EQ(refused.Client, nullptr);
-    EXPECT_EQ(refused.State, ConnectivityState::TrustMismatch);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Kind, FailureKind::IdentityChanged);
+    EXPECT_EQ(refused.error().Stage, FailureStage::Identity);
 
     auto other = endpoint;
     other.Id = QUuid::createUuid();
     auto unpinned = WaitFor(pinned->ConnectAsync(other, Async::CancellationToken::None()));
-    EXPECT_EQ(unpinned.Client, nullptr);
-    EXPECT_EQ(unpinned.State, ConnectivityState::TrustMismatch);
+    ASSERT_FALSE(unpinned);
+    EXPECT_EQ(unpinned.error().Kind, FailureKind::IdentityChanged);
+    EXPECT_EQ(unpinned.error().Stage, FailureStage::Identity);
 
     // The owner lets go while a connect runs: the connect finishes on its own.
     auto task = pinned->ConnectAsync(endpoint, Async::CancellationToken::None());
     pinned.reset();
     auto late = WaitFor(std::move(task));
-    ASSERT_NE(late.Client, nullptr) << late.ErrorMessage.value_or(QString()).toStdString();
-    WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(late.Client));
+    ASSERT_TRUE(late) << late.error().Message.toStdString();
+    WaitFor(Ssh::SshEndpointOperations::DisposeClientAsync(late->Client));
 
     for (const auto& id : {endpoint.Id, other.Id}) {
         EXPECT_EQ(WaitFor(bed.Stores.HostKeys.GetFingerprintAsync(id)), std::nullopt);

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Result = Monitoring::EndpointPollResult<QString>;
+using PollResult = Monitoring::EndpointPollResult<QString>;
 
 // A forced command that runs what the client asked for, written into the
 // folder; empty when it could not be written. sshd passes no signal to a
@@ -54,11 +54,11 @@ QString WriteForcedCommand(const QTemporaryDir& dir)
 class CommandService : private SshServiceBase {
 public:
     explicit CommandService(ISshConnector& connector) : SshServiceBase(connector) {}
-    QCoro::Task<Result> ReadAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
+    QCoro::Task<PollResult> ReadAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
     {
         return RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
     }
-    QCoro::Task<Result> ActAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
+    QCoro::Task<PollResult> ActAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
     {
         return RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
     }
@@ -110,7 +110,7 @@ TEST_F(SshActionTest, ACallerLeavingMidwayLetsTheSecondStepRun)
     auto action = m_service.ActAsync(m_endpoint, TwoSteps(), leaving.Token());
     ASSERT_TRUE(SpinUntil([&] { return Log().contains(QLatin1String("stopped")); }, 20'000));
     leaving.Cancel();
-    const Result result = WaitFor(std::move(action));
+    const PollResult result = WaitFor(std::move(action));
     EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("done\n"));
     EXPECT_EQ(Log(), QStringLiteral("stopped\nstarted\n"));
@@ -158,7 +158,7 @@ TEST_F(SshActionTest, AWedgedCommandGivenUpEndsOnTheHost)
     // An action is bounded too, by its own longer bound; it fails there.
     QElapsedTimer clock;
     clock.start();
-    const Result action =
+    const PollResult action =
         WaitFor(m_boundedService.ActAsync(m_endpoint, QStringLiteral("sleep 300"), Async::CancellationToken::None()));
     EXPECT_EQ(action.State, ConnectivityState::Unreachable);
     EXPECT_LT(clock.elapsed(), 20'000);
@@ -170,7 +170,7 @@ using Noise = SshdFixture::Options::Noise;
 
 // A read (its token can fire, though it never does here): its standard
 // output, or also its exit status judged.
-Result ReadThrough(ISshConnector& connector, const Endpoints::EndpointConfig& endpoint, const QString& command,
+PollResult ReadThrough(ISshConnector& connector, const Endpoints::EndpointConfig& endpoint, const QString& command,
                    bool requireSuccess)
 {
     Async::CancellationTokenSource never;
@@ -235,7 +235,7 @@ protected:
         m_endpoint = m_bed.PasswordEndpoint(*m_sshd);
     }
 
-    Result Read(const QString& command) { return ReadThrough(m_bounded, m_endpoint, command, false); }
+    PollResult Read(const QString& command) { return ReadThrough(m_bounded, m_endpoint, command, false); }
 
     void TearDown() override
     {
@@ -283,7 +283,7 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
 {
     const QString timeout = QString::fromLatin1(GetParam().Timeout);
     const bool gnu = timeout == QLatin1String("gnu");
-    const Result probe = Read(QStringLiteral("timeout --version 2>&1 | head -n 1; command -v timeout || echo none"));
+    const PollResult probe = Read(QStringLiteral("timeout --version 2>&1 | head -n 1; command -v timeout || echo none"));
     EXPECT_EQ(probe.Data.contains(QLatin1String("GNU coreutils")), gnu) << probe.Data.toStdString();
     EXPECT_EQ(probe.Data.endsWith(QLatin1String("none\n")), timeout == QLatin1String("none"))
         << probe.Data.toStdString();
@@ -304,7 +304,7 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
     while (
         (messages.count(SshTexts::CommandDidNotFinish(2)) < 2 || messages.count(SshTexts::EarlierRunStillRuns()) < 1) &&
         clock.elapsed() < 120'000) {
-        const Result polled = Read(QStringLiteral("hang"));
+        const PollResult polled = Read(QStringLiteral("hang"));
         const QString message = polled.ErrorMessage.value_or(QString());
         EXPECT_EQ(polled.Kind, FailureKind::CommandTimedOut) << message.toStdString();
         EXPECT_TRUE(message == SshTexts::CommandDidNotFinish(2) || message == SshTexts::EarlierRunStillRuns())
@@ -348,7 +348,7 @@ protected:
         m_endpoint = m_bed.PasswordEndpoint(*m_sshd);
     }
 
-    Result ReadRequiringSuccess(const QString& command)
+    PollResult ReadRequiringSuccess(const QString& command)
     {
         return ReadThrough(m_bed.Connector, m_endpoint, command, true);
     }
@@ -378,12 +378,12 @@ TEST_P(NoisyLoginTest, TheLoginsLineIsNeverTheCommandsWords)
     EXPECT_EQ(raw.Data.StandardOutput, "out\n");
     EXPECT_EQ(raw.Data.StandardError, "own\n");
 
-    const Result quiet = ReadRequiringSuccess(QStringLiteral("exit 3"));
+    const PollResult quiet = ReadRequiringSuccess(QStringLiteral("exit 3"));
     EXPECT_EQ(quiet.Kind, FailureKind::HostError);
     EXPECT_EQ(quiet.ErrorMessage, SshTexts::CommandFailed(QStringLiteral("3")));
     EXPECT_EQ(quiet.Statement, UserText::Reason("ssh.commandFailed", {QStringLiteral("3")}));
 
-    const Result spoken = ReadRequiringSuccess(QStringLiteral("echo 'no such container' >&2; exit 1"));
+    const PollResult spoken = ReadRequiringSuccess(QStringLiteral("echo 'no such container' >&2; exit 1"));
     EXPECT_EQ(spoken.Kind, FailureKind::HostError);
     EXPECT_EQ(spoken.ErrorMessage, QStringLiteral("no such container"));
 }
@@ -399,11 +399,11 @@ TEST_F(SshActionTest, AHostThatNeverAnswersIsNotAHungCommand)
         SshConnector::RemoteBounds{2s, 4s}};
     CommandService service{quick};
     Async::CancellationTokenSource never;
-    const Result hung = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("sleep 30"), never.Token()));
+    const PollResult hung = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("sleep 30"), never.Token()));
     EXPECT_EQ(hung.Kind, FailureKind::CommandTimedOut);
     EXPECT_EQ(hung.ErrorMessage, SshTexts::CommandDidNotFinish(2));
     m_sshd->Pause();
-    const Result silent = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("echo hello"), never.Token()));
+    const PollResult silent = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("echo hello"), never.Token()));
     m_sshd->Resume();
     EXPECT_EQ(silent.Kind, FailureKind::TimedOut) << silent.ErrorMessage.value_or(QString()).toStdString();
 }

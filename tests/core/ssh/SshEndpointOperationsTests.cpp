@@ -503,8 +503,9 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     // Below the default's 7 s at the least, which is what a budget not kept
     // to would wait.
     EXPECT_LT(timer.elapsed(), 7000) << "the connect given 400 ms waited that long";
-    EXPECT_EQ(quickResult.State, ConnectivityState::Unreachable);
-    EXPECT_FALSE(quickResult.Client);
+    ASSERT_FALSE(quickResult);
+    EXPECT_EQ(quickResult.error().Kind, FailureKind::TimedOut);
+    EXPECT_EQ(quickResult.error().Stage, FailureStage::Connect);
 }
 
 TEST_F(SshEndpointOperationsTest, FixtureToolsShadowRealProgramsForLaterServices)

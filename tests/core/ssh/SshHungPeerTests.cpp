@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Result = Monitoring::EndpointPollResult<QString>;
+using PollResult = Monitoring::EndpointPollResult<QString>;
 
 SshEndpointOperations::Work<QString> Command(const QString& command)
 {
@@ -92,7 +92,7 @@ TEST_F(SshHungPeerTest, AStoppedServerProcessEndsTheCommandAfterTheIdleTime)
     ::kill(static_cast<pid_t>(session), SIGSTOP);
     QElapsedTimer stopped;
     stopped.start();
-    const Result result = WaitFor(std::move(task));
+    const PollResult result = WaitFor(std::move(task));
     const auto elapsed = stopped.elapsed();
     ::kill(static_cast<pid_t>(session), SIGKILL);
     ::kill(static_cast<pid_t>(session), SIGCONT);
@@ -114,7 +114,7 @@ TEST_F(SshHungPeerTest, ASilentCommandOnAnAnsweringServerOutlivesTheIdleTime)
     // than the others', and the command is silent for longer still.
     constexpr auto idle = 6s;
     SshConnector patient{bed.Stores.Credentials, bed.Stores.HostKeys, nullptr, SshConnector::ConnectTimeout, idle};
-    const Result result = WaitFor(SshEndpointOperations::RunAsync<QString>(
+    const PollResult result = WaitFor(SshEndpointOperations::RunAsync<QString>(
         patient, bed.PasswordEndpoint(*sshd), Command(QStringLiteral("sleep 9; echo done")),
         Async::CancellationToken::None()));
     ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
@@ -141,7 +141,7 @@ TEST_F(SshHungPeerTest, CommandsThatNeverReturnEndWithTheirDeadlineBesideHealthy
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE(round);
         std::vector<Async::CancellationTokenSource> deadlines;
-        std::vector<QCoro::Task<Result>> tasks;
+        std::vector<QCoro::Task<PollResult>> tasks;
         deadlines.reserve(Hung + Healthy);
         for (int i = 0; i < Hung + Healthy; ++i) {
             deadlines.emplace_back(i < Hung ? 1500ms : 20'000ms);
@@ -159,7 +159,7 @@ TEST_F(SshHungPeerTest, CommandsThatNeverReturnEndWithTheirDeadlineBesideHealthy
                 // The deadline is the caller's token here, as the dashboard's is.
                 EXPECT_THROW(WaitFor(std::move(task)), Async::OperationCanceledError);
             } else {
-                const Result result = WaitFor(std::move(task));
+                const PollResult result = WaitFor(std::move(task));
                 EXPECT_EQ(result.Data, QStringLiteral("healthy\n"))
                     << result.ErrorMessage.value_or(QString()).toStdString();
             }

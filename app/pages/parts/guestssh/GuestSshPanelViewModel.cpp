@@ -18,7 +18,6 @@ using Core::Credentials::IdentityCredential;
 using Core::Credentials::SshKeyCredential;
 using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointConfig;
-using Core::Ssh::SshAuthProbeStatus;
 using Core::Ssh::SshUrlParser;
 using Localization::Text;
 using Theme::Tone;
@@ -280,7 +279,7 @@ QCoro::Task<> GuestSshPanelViewModel::LoadAsync()
 bool GuestSshPanelViewModel::CheckAddress()
 {
     if (IsBlank(m_host)) {
-        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.addressRequired")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.addressRequired"));
         return false;
     }
     // A mistyped port belongs beside the field that holds it, where no poll
@@ -325,18 +324,18 @@ QCoro::Task<> GuestSshPanelViewModel::TestAsync()
     std::optional<IdentityCredential> identity;
     if (SelectedMethod() == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.userRequired"));
             co_return;
         }
         key = FindById(m_sshKeys, m_sshKeyChoice.ChosenId());
         if (!key) {
-            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotFound")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.sshKeyNotFound"));
             co_return;
         }
     } else {
         identity = FindById(m_identities, m_identityChoice.ChosenId());
         if (!identity) {
-            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotFound")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.identityNotFound"));
             co_return;
         }
     }
@@ -406,26 +405,26 @@ QCoro::Task<> GuestSshPanelViewModel::SaveAsync()
     const AuthMethod method = SelectedMethod();
     if (method == AuthMethod::SshKey) {
         if (IsBlank(m_username)) {
-            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.userRequired")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.userRequired"));
             co_return;
         }
         if (!m_sshKeyChoice.ChosenId()) {
-            m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.sshKeyNotChosen")));
+            m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.sshKeyNotChosen"));
             co_return;
         }
     } else if (!m_identityChoice.ChosenId()) {
-        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.identityNotChosen")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.identityNotChosen"));
         co_return;
     }
     // The fingerprint pinned is only ever the one seen at the target that
     // was tested: a form changed since needs a new test.
     const auto target = FormTarget();
     if (!m_tested.Fingerprint || !target || m_tested.Target != *target) {
-        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.notTested")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.notTested"));
         co_return;
     }
     if (m_tested.Failed) {
-        m_testLine.ShowFailure(Framework::Failures::Invalid(Text("guestSsh.testFailed")));
+        m_testLine.ShowFailure(Framework::Failures::Invalid("guestSsh.testFailed"));
         co_return;
     }
     GuestSshConnection connection{m_connection ? m_connection->Id : QUuid::createUuid(), m_host.trimmed(), method,
