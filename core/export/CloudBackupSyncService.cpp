@@ -247,6 +247,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             if (const auto sync = document.find(SyncMember); sync != document.end() && !sync->is_null()) {
                 CopySync carried = Json::FromJson<CopySync>(*sync);
                 if (carried.Format != CloudMerge::Format || !CloudMerge::IsWellFormed(carried.State)) {
+                    // Never shown: caught below, where the copy is reported as unreadable.
                     throw FormatError(FailureKind::InvalidInput, QStringLiteral("The copy's versions do not read"));
                 }
                 open.State = std::move(carried.State);

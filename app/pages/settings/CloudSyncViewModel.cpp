@@ -59,15 +59,14 @@ QStringList Quoted(const QStringList& names)
 
 // A copy that does not open though others do is damaged: the line says so
 // (which file, and that it was left alone) beside what the run did.
-Framework::StatusView WithDamaged(Framework::StatusView view, const Core::Export::CloudSyncReport& report)
+Framework::StatusView WithDamaged(QString line, Theme::Tone tone, const Core::Export::CloudSyncReport& report)
 {
-    if (report.DamagedCopies.isEmpty()) {
-        return view;
+    if (!report.DamagedCopies.isEmpty()) {
+        line += QLatin1Char(' ') +
+                Text("settings.cloudSyncDamaged", {QLocale().createSeparatedList(Quoted(report.DamagedCopies))});
+        tone = Theme::Tone::Warning;
     }
-    view.Text += QLatin1Char(' ') +
-                 Text("settings.cloudSyncDamaged", {QLocale().createSeparatedList(Quoted(report.DamagedCopies))});
-    view.Tone = Theme::Tone::Warning;
-    return view;
+    return {line, tone};
 }
 
 // What the last run did, in words: the service's own report of this process
@@ -76,9 +75,9 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
 {
     switch (report.Outcome) {
     case CloudSyncOutcome::Pushed:
-        return WithDamaged({Text("settings.cloudSyncPushed", {when}), Theme::Tone::Success}, report);
+        return WithDamaged(Text("settings.cloudSyncPushed", {when}), Theme::Tone::Success, report);
     case CloudSyncOutcome::UpToDate:
-        return WithDamaged({Text("settings.cloudSyncUpToDate", {when}), Theme::Tone::Success}, report);
+        return WithDamaged(Text("settings.cloudSyncUpToDate", {when}), Theme::Tone::Success, report);
     case CloudSyncOutcome::Imported:
     case CloudSyncOutcome::Merged: {
         QString text = report.Outcome == CloudSyncOutcome::Imported
@@ -94,7 +93,7 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
         if (!report.NoIpAccountCopy.isEmpty()) {
             text += QLatin1Char(' ') + Text("settings.cloudSyncNoIpKeptTwice", {report.NoIpAccountCopy});
         }
-        return WithDamaged({text, Theme::Tone::Success}, report);
+        return WithDamaged(text, Theme::Tone::Success, report);
     }
     case CloudSyncOutcome::NoPassphrase:
     case CloudSyncOutcome::WrongPassphrase:
@@ -122,7 +121,7 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     case CloudSyncOutcome::None:
     case CloudSyncOutcome::NothingToDo:
         if (!report.DamagedCopies.isEmpty()) {
-            return WithDamaged({Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success}, report);
+            return WithDamaged(Text("settings.cloudSyncSucceeded", {when}), Theme::Tone::Success, report);
         }
         break;
     }

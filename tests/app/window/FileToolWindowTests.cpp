@@ -347,6 +347,8 @@ TEST(FileToolWindowTest, TheUploadShowsItsProgressOnlyOnceTheReplaceQuestionIsAn
         }
         EXPECT_FALSE(dialogs.IsPending());
         EXPECT_FALSE(showsProgress());
+    }
+}
 
 namespace {
 
