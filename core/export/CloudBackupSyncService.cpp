@@ -401,7 +401,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
                 }
             }
         }
-        if (!holds.isEmpty() && !copy.Own) {
+        if (!holds.isEmpty() && !(copy.Own && digest == base.OwnDigest)) {
             merged.insert(digest, holds);
         }
         held = held || (!copy.Stray && holds == stateHash);
