@@ -11,6 +11,7 @@
 #include "bench/Paired.h"
 #include "bench/TransferBench.h"
 #include "core/async/WaitFor.h"
+#include "core/sftp/SftpChannel.h"
 #include "core/sftp/SftpService.h"
 #include "core/ssh/OpenSshPrivateKey.h"
 #include "core/ssh/SshKeyGenerator.h"
@@ -188,7 +189,7 @@ int main(int argc, char** argv)
         "SFTP, %.0f MB, %d pairs alternating Tollgard and sftp -b (after one warm-up each); whole processes\n"
         "on both sides, connect and login included, peak RSS from /usr/bin/time; ratio = Tollgard's throughput\n"
         "over sftp's, median (range) of the pairs. Tollgard writes up to %lld KiB per request, %d in flight.\n",
-        mb, pairs, static_cast<long long>(SftpService::MaxWriteBlock / 1024), SftpService::WritesInFlight);
+        mb, pairs, static_cast<long long>(SftpChannel::MaxWriteBlock / 1024), SftpChannel::WritesInFlight);
     const QString sameSettings =
         QStringLiteral("same algorithms: kex %1, cipher %2%3")
             .arg(algorithms->Kex, algorithms->Cipher, aead ? QString() : QStringLiteral(", MAC ") + algorithms->Mac);

@@ -6,7 +6,7 @@
 
 namespace Tollgard::App::Framework {
 
-Navigator::Navigator(std::vector<std::unique_ptr<PageViewModel>> tabRoots, QObject* parent) : QObject(parent)
+Navigator::Navigator(std::vector<std::unique_ptr<PageViewModel>> tabRoots, QObject* parent) : PageHost(parent)
 {
     // The composition's fault, never shown: the shell builds every tab.
     if (tabRoots.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/Notices.h"
+#include "app/framework/PageHost.h"
 #include "app/framework/PageViewModel.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ namespace Tollgard::App::Framework {
 //
 // The QML shell mirrors the stacks (PageStack.qml listens to pagePushed and
 // pagesPopped); it never changes them itself.
-class Navigator : public QObject {
+class Navigator : public PageHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shell makes the navigator")
@@ -57,7 +58,7 @@ public:
 
     // Where pages leave what the user must hear after they are closed.
     void SetNotices(Notices* notices) { m_notices = notices; }
-    Notices* GetNotices() const { return m_notices; }
+    Notices* GetNotices() const override { return m_notices; }
 
     // Pushes on the current tab's stack and returns the page.
     PageViewModel* Push(std::unique_ptr<PageViewModel> page);
@@ -77,7 +78,7 @@ public:
     // is never left this way.
     Q_INVOKABLE bool backKey();
     // Pops the page and every page above it, from whichever stack holds it.
-    void Remove(PageViewModel* page);
+    void Remove(PageViewModel* page) override;
     // The pages of a stack, bottom first (the QML stacks start from these).
     Q_INVOKABLE QList<QObject*> pages(int stack) const;
 

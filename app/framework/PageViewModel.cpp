@@ -1,6 +1,7 @@
 #include "app/framework/PageViewModel.h"
 
-#include "app/framework/Navigator.h"
+#include "app/framework/Notices.h"
+#include "app/framework/PageHost.h"
 
 namespace Tollgard::App::Framework {
 

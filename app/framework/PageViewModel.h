@@ -15,6 +15,7 @@
 namespace Tollgard::App::Framework {
 
 class Navigator;
+class PageHost;
 
 // The base of every page's view model. The page's QML file is named by
 // PageUrl; the Navigator creates it with this object as its `viewModel` and
@@ -124,7 +125,7 @@ private:
     bool m_shown = false;
     QString m_statusText;
     Theme::Tone m_statusTone = Theme::Tone::None;
-    QPointer<Navigator> m_navigator;
+    QPointer<PageHost> m_navigator;
     QPointer<QObject> m_view;
     Lifetime m_lifetime;
 };

@@ -48,34 +48,20 @@ struct FtpReply {
 // server's line as an argument.
 class FtpProtocolException : public Error {
 public:
-    FtpProtocolException(FailureKind kind, const QString& message) : Error(kind, message) {}
-    FtpProtocolException(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
-    FtpProtocolException(FailureKind kind, const QString& message, UserText statement)
-        : Error(kind, message, std::move(statement))
-    {
-    }
+    using Error::Error;
 };
 
 // The connection could not be made or broke (refused, reset, name not
 // resolved, no answer within the idle time-out).
 class FtpConnectionError : public Error {
 public:
-    FtpConnectionError(FailureKind kind, const QString& message) : Error(kind, message) {}
-    FtpConnectionError(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
-    FtpConnectionError(FailureKind kind, const QString& message, UserText statement)
-        : Error(kind, message, std::move(statement))
-    {
-    }
+    using Error::Error;
 };
 
 // The TLS handshake failed or the certificate was refused.
 class FtpTlsError : public Error {
 public:
-    FtpTlsError(FailureKind kind, const QString& message) : Error(kind, message) {}
-    FtpTlsError(FailureKind kind, const QString& message, UserText statement)
-        : Error(kind, message, std::move(statement))
-    {
-    }
+    using Error::Error;
 };
 
 // The server presented another certificate than the pinned one.

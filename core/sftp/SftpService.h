@@ -13,16 +13,6 @@ public:
     // A transfer, listing or login step whose server answers nothing for
     // this long is given up, as FTPS and SMB do.
     static constexpr std::chrono::milliseconds StallTimeout{30'000};
-    // Bytes of one read request; several are kept in flight.
-    static constexpr qsizetype ReadBlock = 64 * 1024;
-    static constexpr int ReadsInFlight = 16;
-    // Bytes of one write request: what every server must accept, or up to
-    // the cap when the server states a larger limit; several in flight.
-    static constexpr qsizetype DefaultWriteBlock = 32 * 1024;
-    static constexpr qsizetype MaxWriteBlock = 255 * 1024;
-    static constexpr int WritesInFlight = 16;
-    // A listing longer than this is refused rather than held in memory.
-    static constexpr int MaxListingEntries = 200'000;
 
     // The store must outlive the service.
     explicit SftpService(Credentials::ICredentialStore& credentials,

@@ -10,24 +10,14 @@ namespace Tollgard::Core::Smb {
 // user, in the user's language, with the server's status as an argument.
 class SmbProtocolException : public Error {
 public:
-    SmbProtocolException(FailureKind kind, const QString& message) : Error(kind, message) {}
-    SmbProtocolException(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
-    SmbProtocolException(FailureKind kind, const QString& message, UserText statement)
-        : Error(kind, message, std::move(statement))
-    {
-    }
+    using Error::Error;
 };
 
 // The connection or a local file being streamed failed (refused, reset,
 // unreachable, unreadable, unwritable); the message is the platform's.
 class SmbIoError : public Error {
 public:
-    SmbIoError(FailureKind kind, const QString& message) : Error(kind, message) {}
-    SmbIoError(FailureKind kind, UserText statement) : Error(kind, std::move(statement)) {}
-    SmbIoError(FailureKind kind, const QString& message, UserText statement)
-        : Error(kind, message, std::move(statement))
-    {
-    }
+    using Error::Error;
 };
 
 } // namespace Tollgard::Core::Smb

@@ -1,5 +1,6 @@
 #include "core/ssh/HostKeyVerificationService.h"
 
+#include "core/ssh/SshConnector.h"
 #include "core/ssh/SshEndpointOperations.h"
 
 namespace Tollgard::Core::Ssh {

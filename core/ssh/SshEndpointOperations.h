@@ -3,8 +3,8 @@
 #include "core/async/CancellationToken.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/monitoring/EndpointPollResult.h"
+#include "core/ssh/ISshConnector.h"
 #include "core/ssh/SshClient.h"
-#include "core/ssh/SshConnector.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/framework/Failure.h"
 #include "app/pages/dashboard/DashboardCards.h"
-#include "app/pages/dashboard/DashboardViewModel.h"
+#include "app/pages/dashboard/DashboardServices.h"
 #include "app/pages/dashboard/HostCardData.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/TurnPacer.h"

@@ -2,23 +2,14 @@
 
 #include "app/framework/Notices.h"
 #include "app/framework/PageViewModel.h"
+#include "app/pages/dashboard/DashboardServices.h"
 #include "app/pages/dashboard/EndpointRowViewModel.h"
 #include "app/pages/dashboard/RowDueMarks.h"
 #include "app/pages/parts/PageRoutes.h"
-#include "app/platform/StoreChanges.h"
 #include "core/async/AsyncLock.h"
 #include "core/async/TurnPacer.h"
-#include "core/docker/DockerSshService.h"
 #include "core/endpoints/IEndpointStore.h"
-#include "core/esxi/EsxiSshService.h"
-#include "core/host/HostStatsSshService.h"
-#include "core/host/WindowsHostStatsSshService.h"
-#include "core/proxmox/PbsService.h"
-#include "core/proxmox/ProxmoxVeService.h"
-#include "core/rdp/RdpCertificateProbeService.h"
-#include "core/settings/IAppSettingsStore.h"
 #include "core/ssh/SshConnector.h"
-#include "core/tls/ICertificateTrustStore.h"
 #include "core/widgets/IHomeScreenWidgetService.h"
 
 #include <QAbstractListModel>
@@ -64,27 +55,6 @@ private:
     QList<EndpointRowViewModel*> m_rows;
     // A refresh of thousands of rows finds each row by its id.
     QHash<QUuid, EndpointRowViewModel*> m_byId;
-};
-
-// The services the dashboard polls and reads, all living for the whole
-// process.
-struct DashboardServices {
-    Core::Endpoints::IEndpointStore& Endpoints;
-    Core::Settings::IAppSettingsStore& Settings;
-    Core::Proxmox::IProxmoxVeService& ProxmoxVe;
-    Core::Proxmox::IPbsService& Pbs;
-    Core::Docker::IDockerSshService& Docker;
-    Core::Host::IHostStatsSshService& LinuxStats;
-    Core::Host::IWindowsHostStatsSshService& WindowsStats;
-    Core::Esxi::IEsxiSshService& Esxi;
-    Core::Rdp::IRdpCertificateProbeService& RdpProbe;
-    // The RDP certificate pinned in the editor, under the endpoint id.
-    Core::Tls::ICertificateTrustStore& CertificateTrust;
-    Core::Widgets::IHomeScreenWidgetService& Widget;
-    // Saved or deleted endpoints show at once while the page is visible.
-    Platform::StoreChanges& Changes;
-    // What closed pages still had to say (the failure of an action that ran on).
-    Framework::Notices* Notices = nullptr;
 };
 
 // The first page every user sees: one card per enabled endpoint, polled all

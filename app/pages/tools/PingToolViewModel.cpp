@@ -23,49 +23,18 @@ PingToolViewModel::PingToolViewModel(Core::Diagnostics::IPingService& ping, Timi
     SetTitle(Text("tools.ping"));
 }
 
-void PingToolViewModel::setHost(const QString& host)
+void PingToolViewModel::OnRunStarting()
 {
-    if (host != m_host) {
-        m_host = host;
-        Q_EMIT hostChanged();
-    }
-}
-
-QString PingToolViewModel::StartStopText() const { return m_running ? Text("ping.stop") : Text("ping.start"); }
-
-void PingToolViewModel::startStop()
-{
-    if (m_running) {
-        StopLoop();
-        return;
-    }
-    const auto host = ToolTexts::Host(m_host);
-    if (host.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid("tools.hostRequired"));
-        return;
-    }
-    m_rows.Clear();
     m_sent = 0;
     m_received = 0;
     m_minimum = std::numeric_limits<qint64>::max();
     m_maximum = 0;
     m_total = 0;
     SetStatsVisible(false);
-    SetRunning(true);
-    Run(RunLoopAsync(host));
 }
 
-void PingToolViewModel::StopLoop()
+QCoro::Task<> PingToolViewModel::RunProbesAsync(Framework::Guard guard, QString host)
 {
-    // Drops the run: its pending probe or pause ends, and whatever it still
-    // receives is not recorded.
-    m_runs.Invalidate();
-    SetRunning(false);
-}
-
-QCoro::Task<> PingToolViewModel::RunLoopAsync(QString host)
-{
-    auto guard = m_runs.Next();
     int number = 0;
     while (guard) {
         ++number;
@@ -78,7 +47,7 @@ QCoro::Task<> PingToolViewModel::RunLoopAsync(QString host)
             // cause, once, and no probe counted as sent.
             const auto view = Framework::Failures::Describe(Framework::Failures::FromKind(
                 result.Kind, result.ErrorMessage, result.Statement, Text("ping.action"), host));
-            m_rows.Prepend({view.Text, view.Tone});
+            Rows()->Prepend({view.Text, view.Tone});
             SetRunning(false);
             co_return;
         }
@@ -96,15 +65,15 @@ void PingToolViewModel::AppendResult(int number, const Core::Diagnostics::PingPr
         m_minimum = std::min<qint64>(m_minimum, result.RoundtripMs);
         m_maximum = std::max<qint64>(m_maximum, result.RoundtripMs);
         m_total += static_cast<qint64>(result.RoundtripMs);
-        m_rows.Prepend({prefix + result.IpAddress.value_or(QString()) + ToolTexts::Separator() +
-                            QString::number(result.RoundtripMs) + ToolTexts::Milliseconds(),
-                        Theme::Tone::Success});
+        Rows()->Prepend({prefix + result.IpAddress.value_or(QString()) + ToolTexts::Separator() +
+                             QString::number(result.RoundtripMs) + ToolTexts::Milliseconds(),
+                         Theme::Tone::Success});
     } else {
         const Framework::Outcome kind =
             result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
         const auto view =
             Framework::Failures::Describe(Framework::Failures::FromKind(kind, result.ErrorMessage, result.Statement));
-        m_rows.Prepend({prefix + view.Text, view.Tone});
+        Rows()->Prepend({prefix + view.Text, view.Tone});
     }
     SetStatsVisible(true);
     const auto stats = StatsLine(m_sent, m_received, m_minimum, m_total, m_maximum);
@@ -124,14 +93,6 @@ QString PingToolViewModel::StatsLine(int sent, int received, qint64 minimum, qin
     const double average = static_cast<double>(total) / received;
     return Text("ping.stats",
                 {sent, received, Decimal(loss), QString::number(minimum), Decimal(average), QString::number(maximum)});
-}
-
-void PingToolViewModel::SetRunning(bool running)
-{
-    if (running != m_running) {
-        m_running = running;
-        Q_EMIT runningChanged();
-    }
 }
 
 void PingToolViewModel::SetStatsVisible(bool visible)

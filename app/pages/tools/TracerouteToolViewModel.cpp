@@ -13,41 +13,8 @@ TracerouteToolViewModel::TracerouteToolViewModel(Core::Diagnostics::ITracerouteS
     SetTitle(Text("tools.traceroute"));
 }
 
-void TracerouteToolViewModel::setHost(const QString& host)
+QCoro::Task<> TracerouteToolViewModel::RunProbesAsync(Framework::Guard guard, QString host)
 {
-    if (host != m_host) {
-        m_host = host;
-        Q_EMIT hostChanged();
-    }
-}
-
-QString TracerouteToolViewModel::StartStopText() const { return m_running ? Text("ping.stop") : Text("ping.start"); }
-
-void TracerouteToolViewModel::startStop()
-{
-    if (m_running) {
-        Stop();
-        return;
-    }
-    const auto host = ToolTexts::Host(m_host);
-    if (host.isEmpty()) {
-        ShowFailure(Framework::Failures::Invalid("tools.hostRequired"));
-        return;
-    }
-    m_rows.Clear();
-    SetRunning(true);
-    Run(RunAsync(host));
-}
-
-void TracerouteToolViewModel::Stop()
-{
-    m_runs.Invalidate();
-    SetRunning(false);
-}
-
-QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
-{
-    auto guard = m_runs.Next();
     for (int ttl = 1; ttl <= MaxHops && guard; ++ttl) {
         auto hop = co_await m_traceroute.ProbeHopAsync(host, ttl, m_probeTimeoutMs, guard.Token());
         // Stopped, or the page went: only this run's own state may change,
@@ -55,7 +22,7 @@ QCoro::Task<> TracerouteToolViewModel::RunAsync(QString host)
         if (!guard) {
             co_return;
         }
-        m_rows.Append(HopRow(hop, host));
+        Rows()->Append(HopRow(hop, host));
         // Nothing could be sent (a name that does not resolve, no right to
         // send ICMP): no later hop gets further, and the cause is said once.
         if (hop.ReachedDestination || hop.Kind != Core::FailureKind::None) {
@@ -84,14 +51,6 @@ ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopRe
         return {text + ToolTexts::Separator() + Text("traceroute.destination"), Theme::Tone::Success};
     }
     return {text, Theme::Tone::Accent};
-}
-
-void TracerouteToolViewModel::SetRunning(bool running)
-{
-    if (running != m_running) {
-        m_running = running;
-        Q_EMIT runningChanged();
-    }
 }
 
 } // namespace Tollgard::App::Pages

@@ -1,6 +1,7 @@
 // The SFTP service against the loopback sshd (internal-sftp).
 #include "core/async/WaitFor.h"
 #include "core/common/PinMismatchMessage.h"
+#include "core/sftp/SftpChannel.h"
 #include "core/sftp/SftpService.h"
 
 #include "tests/support/CutUpload.h"
@@ -236,8 +237,8 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
 TEST_F(SftpServiceTests, EmptyAndOddSizedFiles)
 {
     // Sizes around the read block, and a file that is not a whole number of blocks.
-    for (const qsizetype size : {qsizetype(0), qsizetype(1), SftpService::ReadBlock, SftpService::ReadBlock + 1,
-                                 SftpService::ReadBlock * SftpService::ReadsInFlight * 2 + 5}) {
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), SftpChannel::ReadBlock, SftpChannel::ReadBlock + 1,
+                                 SftpChannel::ReadBlock * SftpChannel::ReadsInFlight * 2 + 5}) {
         const QByteArray content = RandomBytes(size);
         const QString remote = m_folder + QStringLiteral("/sized.bin");
         QBuffer source;
