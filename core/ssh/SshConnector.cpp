@@ -151,9 +151,9 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
     }
     // A value stored before such values were refused where they come in.
     if (const auto field = Endpoints::FieldWithControlCharacter(endpoint)) {
-        co_return Fail(Failure(FailureKind::InvalidInput, Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
-                               Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName),
-                               FailureStage::Connect));
+        co_return Fail(
+            Failure(FailureKind::InvalidInput, Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
+                    Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName), FailureStage::Connect));
     }
     if (m_beforeConnect) {
         co_await m_beforeConnect->BeforeConnectAsync(token);

@@ -225,8 +225,8 @@ public:
     {
         Calls.append(QStringLiteral("none %1:%2 %3").arg(host).arg(port).arg(user));
         co_await Keys.PassAsync(token);
-        SshHostProbeResult result = Seen ? Tests::ProbeSaw(*Seen)
-                                         : Tests::ProbeUnreached(Core::FailureKind::Failed, QStringLiteral("refused"));
+        SshHostProbeResult result =
+            Seen ? Tests::ProbeSaw(*Seen) : Tests::ProbeUnreached(Core::FailureKind::Failed, QStringLiteral("refused"));
         co_return result;
     }
     QCoro::Task<SshHostProbeResult> ProbeWithPasswordAsync(QString host, std::int32_t port, QString user,
@@ -722,8 +722,8 @@ TEST_F(GuestSshPanelTest, ChangedHostKeyGetsNoCredentialUnlessConfirmed)
     // credential goes, and the change is asked about; declined, nothing more.
     panel.editSettings();
     Probe.Calls.clear();
-    Probe.Login = Tests::ProbeFailed(QStringLiteral("KEY-B"), Core::FailureStage::Identity,
-                                     Core::FailureKind::IdentityChanged);
+    Probe.Login =
+        Tests::ProbeFailed(QStringLiteral("KEY-B"), Core::FailureStage::Identity, Core::FailureKind::IdentityChanged);
     auto changed = panel.TestAsync();
     const QString change = AnswerDialog(false);
     Core::Async::WaitFor(std::move(changed));

@@ -59,8 +59,7 @@ TEST(HostKeyVerificationServiceTest, ProbesReportTheKeyAndWhetherTheCredentialsW
     // The fingerprint is what ssh-keygen -l prints for the server's key.
     auto fingerprintOnly =
         WaitFor(service.ProbeFingerprintOnlyAsync(host, port, User, Async::CancellationToken::None()));
-    EXPECT_EQ(fingerprintOnly,
-              (SshHostProbeResult{sshd->HostKeyFingerprint(), {}}));
+    EXPECT_EQ(fingerprintOnly, (SshHostProbeResult{sshd->HostKeyFingerprint(), {}}));
     EXPECT_EQ(fingerprintOnly.FingerprintSha256->size(), 43);
 
     EXPECT_EQ(WaitFor(service.ProbeWithPasswordAsync(host, port, User, Password, {}, Async::CancellationToken::None())),
@@ -89,8 +88,7 @@ TEST(HostKeyVerificationServiceTest, PasswordTakenOnlyByKeyboardInteractiveAuthe
     HostKeyVerificationService service;
     auto result = WaitFor(service.ProbeWithPasswordAsync(QStringLiteral("127.0.0.1"), sshd->Port(), User, Password, {},
                                                          Async::CancellationToken::None()));
-    EXPECT_EQ(StageOf(result), std::nullopt)
-        << MessageOf(result).value_or(QString()).toStdString();
+    EXPECT_EQ(StageOf(result), std::nullopt) << MessageOf(result).value_or(QString()).toStdString();
 }
 
 TEST(HostKeyVerificationServiceTest, NoKeyExchangeMeansUnreachable)
@@ -207,18 +205,20 @@ TEST(HostKeyVerificationServiceTest, FailuresCarryTheirKind)
     HostKeyVerificationService service(400ms);
     const QString host = QStringLiteral("127.0.0.1");
     const RefusingPort refusing;
-    EXPECT_EQ(
-        WaitFor(service.ProbeFingerprintOnlyAsync(host, refusing.Port(), User, Async::CancellationToken::None())).Outcome.error().Kind,
-        FailureKind::Refused);
+    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(host, refusing.Port(), User, Async::CancellationToken::None()))
+                  .Outcome.error()
+                  .Kind,
+              FailureKind::Refused);
     EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(QStringLiteral("no-such-host.invalid"), 22, User,
                                                         Async::CancellationToken::None()))
                   .Outcome.error()
                   .Kind,
               FailureKind::HostNotFound);
     SilentListener silent;
-    EXPECT_EQ(
-        WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, Async::CancellationToken::None())).Outcome.error().Kind,
-        FailureKind::TimedOut);
+    EXPECT_EQ(WaitFor(service.ProbeFingerprintOnlyAsync(host, silent.Port(), User, Async::CancellationToken::None()))
+                  .Outcome.error()
+                  .Kind,
+              FailureKind::TimedOut);
 
     TOLLGARD_REQUIRE_SSHD();
     auto sshd = SshdFixture::Start();

@@ -54,11 +54,13 @@ QString WriteForcedCommand(const QTemporaryDir& dir)
 class CommandService : private SshServiceBase {
 public:
     explicit CommandService(ISshConnector& connector) : SshServiceBase(connector) {}
-    QCoro::Task<PollResult> ReadAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
+    QCoro::Task<PollResult> ReadAsync(Endpoints::EndpointConfig endpoint, QString command,
+                                      Async::CancellationToken token)
     {
         return RunRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
     }
-    QCoro::Task<PollResult> ActAsync(Endpoints::EndpointConfig endpoint, QString command, Async::CancellationToken token)
+    QCoro::Task<PollResult> ActAsync(Endpoints::EndpointConfig endpoint, QString command,
+                                     Async::CancellationToken token)
     {
         return RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
     }
@@ -171,7 +173,7 @@ using Noise = SshdFixture::Options::Noise;
 // A read (its token can fire, though it never does here): its standard
 // output, or also its exit status judged.
 PollResult ReadThrough(ISshConnector& connector, const Endpoints::EndpointConfig& endpoint, const QString& command,
-                   bool requireSuccess)
+                       bool requireSuccess)
 {
     Async::CancellationTokenSource never;
     SshEndpointOperations::Work<QString> work = [command, requireSuccess](SshClient& client,
@@ -283,7 +285,8 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
 {
     const QString timeout = QString::fromLatin1(GetParam().Timeout);
     const bool gnu = timeout == QLatin1String("gnu");
-    const PollResult probe = Read(QStringLiteral("timeout --version 2>&1 | head -n 1; command -v timeout || echo none"));
+    const PollResult probe =
+        Read(QStringLiteral("timeout --version 2>&1 | head -n 1; command -v timeout || echo none"));
     EXPECT_EQ(probe.Data.contains(QLatin1String("GNU coreutils")), gnu) << probe.Data.toStdString();
     EXPECT_EQ(probe.Data.endsWith(QLatin1String("none\n")), timeout == QLatin1String("none"))
         << probe.Data.toStdString();
