@@ -53,6 +53,10 @@ class BridgeChannel {
     }
   }
   open() {
+    // A session that ended before the client attached stays ended.
+    if (this.readyState !== 'connecting') {
+      return;
+    }
     this.readyState = 'open';
     if (this.onopen) {
       this.onopen();
@@ -99,8 +103,24 @@ function start(ticket) {
   if (rfb) {
     stop();
   }
+  // The page said the session ended before it said start (a node that
+  // closes the console at once): noVNC refuses a closed socket, and the page
+  // already shows the end, so there is nothing to attach to.
+  if (channel.readyState === 'closed') {
+    window.vncState = 'disconnected';
+    return;
+  }
   const screen = document.getElementById('screen');
-  const own = new RFB(screen, channel, { credentials: { password } });
+  let own;
+  try {
+    own = new RFB(screen, channel, { credentials: { password } });
+  } catch (error) {
+    // The page words the failure; the client's own words are for the log.
+    console.log('[vnc] the client did not start: ' + (error && error.message));
+    window.vncState = 'disconnected';
+    status('error');
+    return;
+  }
   rfb = own;
   window.vncChannel = channel;
   window.rfb = own;

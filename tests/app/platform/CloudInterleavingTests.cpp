@@ -113,7 +113,7 @@ TEST_P(CloudSaveDuringSync, TheSaveIsKeptAndReachesTheOtherDevice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, CloudSaveDuringSync, ::testing::Values(0, 2, 10, 40, 80, 160, 320),
+INSTANTIATE_TEST_SUITE_P(Delays, CloudSaveDuringSync, ::testing::Values(0, 2, 5, 10, 20, 40, 80, 160, 320),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 // Three devices hold seven records; C's folder stops synchronising while C
