@@ -160,7 +160,7 @@ FocusScope {
                         rightPadding: promptView.ScrollBar.vertical.visible ? promptView.ScrollBar.vertical.width : 0
                         text: overlay.list.killPrompt
                         textFormat: Text.PlainText
-                        wrapMode: Text.WrapAnywhere
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         font.pixelSize: Theme.fontSizeFootnote
                         color: Theme.textSecondary
                     }
