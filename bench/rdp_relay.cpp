@@ -58,8 +58,8 @@ int RelayOnce(int port, qint64 totalBytes)
     });
     const RdpHandshakeResult result = Async::WaitFor(
         session.PerformCleanPathHandshakeAsync(CleanPathRequest(port), std::nullopt, Async::CancellationToken::None()));
-    if (!result.Success) {
-        std::fprintf(stderr, "start-up failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+    if (!result) {
+        std::fprintf(stderr, "start-up failed: %s\n", qPrintable(result.error().Message));
         return 1;
     }
     if (received < totalBytes && !closed) {

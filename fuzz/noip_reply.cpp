@@ -1,5 +1,5 @@
 // The No-IP reply reader on arbitrary text: every reply becomes a result, a
-// success always carries its address text, and nothing else is claimed.
+// success carries only the address text the reply ends with.
 #include "core/dyndns/NoIpUpdateService.h"
 
 #include <cstddef>
@@ -13,13 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString reply =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).trimmed();
     const NoIpUpdateResult result = NoIpUpdateService::ParseResponse(reply);
-    if (result.Message.isEmpty()) {
+    if ((result ? result->Message : result.error().Message).isEmpty()) {
         std::abort();
     }
-    if (result.Success && result.ResolvedIp && !reply.endsWith(*result.ResolvedIp)) {
-        std::abort();
-    }
-    if (!result.Success && result.ResolvedIp) {
+    if (result && result->ResolvedIp && !reply.endsWith(*result->ResolvedIp)) {
         std::abort();
     }
     return 0;

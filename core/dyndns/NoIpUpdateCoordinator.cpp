@@ -63,7 +63,8 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateCoordinator::ForceUpdateAsync(PreferredN
     auto held = co_await m_lock.LockAsync(token);
     const std::optional<NoIpCredentials> account = co_await m_credentials.GetAsync();
     if (!account) {
-        co_return NoIpUpdateResult::Fail(DynDnsTexts::NoAccount(), NoIpReply::NoAccount, FailureKind::InvalidInput);
+        co_return Fail(Failure(FailureKind::InvalidInput, DynDnsTexts::NoAccount(),
+                               UserText::Of("noIp.reply.noAccount"), FailureStage::Login));
     }
     m_lastCheck = m_clock();
     co_return co_await UpdateAndRememberAsync(*account, networkInterface, std::move(token));
@@ -74,8 +75,8 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateCoordinator::UpdateAndRememberAsync(NoIp
                                                                             Async::CancellationToken token)
 {
     NoIpUpdateResult result = co_await m_updates.UpdateAsync(std::move(account), kind, std::move(token));
-    if (result.Success && result.ResolvedIp) {
-        co_await m_state.SaveLastKnownIpAsync(*result.ResolvedIp);
+    if (result && result->ResolvedIp) {
+        co_await m_state.SaveLastKnownIpAsync(*result->ResolvedIp);
     }
     co_return result;
 }

@@ -10,6 +10,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 namespace Tollgard::Core::DynDns {
 namespace {
 
@@ -26,28 +28,53 @@ QString KindName(PreferredNetworkInterface kind)
     return QString::number(static_cast<int32_t>(kind));
 }
 
-struct ReplyToken {
+struct SuccessToken {
     const char* Token;
-    bool Success;
     const char* Message;
     NoIpReply Reply;
-    FailureKind Kind;
 };
 
-// The provider's documented replies. A success carries the address after
-// the token; a refusal's own text is not shown.
-constexpr ReplyToken kReplyTokens[] = {
-    {"good", true, "Host name updated: ", NoIpReply::Updated, FailureKind::None},
-    {"nochg", true, "Host name already up to date: ", NoIpReply::Unchanged, FailureKind::None},
-    {"nohost", false, "The host name does not exist in this No-IP account.", NoIpReply::NoHost, FailureKind::NotFound},
-    {"badauth", false, "No-IP refused the user name or password.", NoIpReply::BadAuth, FailureKind::LoginRefused},
-    {"badagent", false, "No-IP blocked this updater.", NoIpReply::BadAgent, FailureKind::HostError},
-    {"!donator", false, "This update needs a paid No-IP account.", NoIpReply::NotDonator, FailureKind::AccessDenied},
-    {"abuse", false, "No-IP blocked the host name for abuse.", NoIpReply::Abuse, FailureKind::HostError},
-    {"911", false, "No-IP has a server problem; try again later.", NoIpReply::ServerProblem, FailureKind::HostError},
-    {"notfqdn", false, "The host name is not a fully qualified domain name.", NoIpReply::NotFqdn,
-     FailureKind::InvalidInput},
+// The provider's documented successes; each carries the address after the
+// token.
+constexpr SuccessToken kSuccessTokens[] = {
+    {"good", "Host name updated: ", NoIpReply::Updated},
+    {"nochg", "Host name already up to date: ", NoIpReply::Unchanged},
 };
+
+// The provider's documented refusals, each with its kind and the page's
+// sentence by key; a refused login has none, its kind's sentence names the
+// provider. The provider's own text is not shown.
+std::optional<Failure> RefusalOf(const QString& token)
+{
+    const auto refused = [](FailureKind kind, const char* message, std::optional<UserText> statement,
+                            FailureStage stage = FailureStage::Command) {
+        return Failure(kind, QString::fromUtf8(message), std::move(statement), stage);
+    };
+    static const std::pair<QLatin1StringView, Failure> refusals[] = {
+        {QLatin1StringView("nohost"),
+         refused(FailureKind::NotFound, "The host name does not exist in this No-IP account.",
+                 UserText::Of("noIp.reply.noHost"))},
+        {QLatin1StringView("badauth"), refused(FailureKind::LoginRefused, "No-IP refused the user name or password.",
+                                               std::nullopt, FailureStage::Login)},
+        {QLatin1StringView("badagent"),
+         refused(FailureKind::HostError, "No-IP blocked this updater.", UserText::Of("noIp.reply.badAgent"))},
+        {QLatin1StringView("!donator"), refused(FailureKind::AccessDenied, "This update needs a paid No-IP account.",
+                                                UserText::Of("noIp.reply.notDonator"))},
+        {QLatin1StringView("abuse"),
+         refused(FailureKind::HostError, "No-IP blocked the host name for abuse.", UserText::Of("noIp.reply.abuse"))},
+        {QLatin1StringView("911"), refused(FailureKind::HostError, "No-IP has a server problem; try again later.",
+                                           UserText::Of("noIp.reply.serverProblem"))},
+        {QLatin1StringView("notfqdn"),
+         refused(FailureKind::InvalidInput, "The host name is not a fully qualified domain name.",
+                 UserText::Of("noIp.reply.notFqdn"))},
+    };
+    for (const auto& [known, refusal] : refusals) {
+        if (token == known) {
+            return refusal;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -72,17 +99,15 @@ NoIpUpdateResult NoIpUpdateService::ParseResponse(const QString& reply)
     const qsizetype space = reply.indexOf(QLatin1Char(' '));
     const QString token = space < 0 ? reply : reply.left(space);
     const std::optional<QString> rest = space < 0 ? std::nullopt : std::optional<QString>(reply.mid(space + 1));
-    for (const ReplyToken& known : kReplyTokens) {
-        if (token != QLatin1String(known.Token)) {
-            continue;
+    for (const SuccessToken& known : kSuccessTokens) {
+        if (token == QLatin1String(known.Token)) {
+            return NoIpUpdate{QString::fromUtf8(known.Message) + rest.value_or(QString()), rest, known.Reply};
         }
-        if (!known.Success) {
-            return NoIpUpdateResult::Fail(QString::fromUtf8(known.Message), known.Reply, known.Kind);
-        }
-        return NoIpUpdateResult::Ok(QString::fromUtf8(known.Message) + rest.value_or(QString()), rest, known.Reply);
     }
-    return NoIpUpdateResult::Fail(DynDnsTexts::UnrecognisedReply(reply), NoIpReply::Unrecognised,
-                                  FailureKind::ProtocolError);
+    if (auto refusal = RefusalOf(token)) {
+        return Fail(std::move(*refusal));
+    }
+    return Fail(Failure(FailureKind::ProtocolError, DynDnsTexts::UnrecognisedReply(reply)));
 }
 
 QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials account, PreferredNetworkInterface kind,
@@ -92,17 +117,15 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     // break would end the host name's query value early, a NUL would cut the
     // password short at the provider.
     if (const auto field = FieldWithControlCharacter(account)) {
-        NoIpUpdateResult refused =
-            NoIpUpdateResult::Fail(ControlCharacterAtUse(*field), NoIpReply::NoReply, FailureKind::InvalidInput);
-        refused.Statement = ControlCharacterStatement(*field);
-        co_return refused;
+        co_return Fail(Failure(FailureKind::InvalidInput, ControlCharacterAtUse(*field),
+                               ControlCharacterStatement(*field), FailureStage::Login));
     }
     std::optional<QHostAddress> localAddress;
     if (kind != PreferredNetworkInterface::Automatic) {
         localAddress = m_lookup(kind);
         if (!localAddress) {
-            co_return NoIpUpdateResult::Fail(DynDnsTexts::NoActiveInterface(KindName(kind)), NoIpReply::NoInterface,
-                                             FailureKind::Unreachable);
+            co_return Fail(Failure(FailureKind::Unreachable, DynDnsTexts::NoActiveInterface(KindName(kind)),
+                                   UserText::Of("noIp.reply.noInterface"), FailureStage::Connect));
         }
     }
 
@@ -120,18 +143,16 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
-        NoIpUpdateResult failed = NoIpUpdateResult::Fail(response.ErrorMessage, NoIpReply::NoReply, response.Kind);
-        failed.Statement = response.Statement;
-        co_return failed;
+        // The request's failure as the transport met it, its kind and reason.
+        co_return Fail(Failure(response.Kind, response.ErrorMessage, response.Statement, FailureStage::Connect));
     }
     const QString body = QString::fromUtf8(response.Body).trimmed();
     qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);
     if (!response.IsSuccessStatus()) {
-        NoIpUpdateResult refused =
-            NoIpUpdateResult::Fail(DynDnsTexts::HttpFailure(response.Status, body), NoIpReply::HttpFailure,
-                                   response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
-        refused.Statement = Http::StatusReason(response.Status);
-        co_return refused;
+        const bool loginRefused = response.Status == 401;
+        co_return Fail(Failure(loginRefused ? FailureKind::LoginRefused : FailureKind::HostError,
+                               DynDnsTexts::HttpFailure(response.Status, body), Http::StatusReason(response.Status),
+                               loginRefused ? FailureStage::Login : FailureStage::Command));
     }
     co_return ParseResponse(body);
 }

@@ -39,46 +39,50 @@ const QByteArray SoapAction = QByteArrayLiteral("urn:vim25/7.0");
 const QString RootFolderFallback = QStringLiteral("ha-folder-root");
 const QString TraversalName = QStringLiteral("traverseView");
 
+tl::unexpected<Failure> Failed(QString message, FailureKind kind, std::optional<UserText> reason,
+                               FailureStage stage = FailureStage::Command)
+{
+    return Fail(Failure(kind, std::move(message), std::move(reason), stage));
+}
+
 namespace Texts {
 // Each refusal in English for the logs and as a reason for the page; the
 // host's fault string stands verbatim in both.
-EsxiWebMksTicketResult LoginFault(const QString& fault)
+tl::unexpected<Failure> LoginFault(const QString& fault)
 {
-    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host refused the login: ") + fault,
-                                          FailureKind::LoginRefused,
-                                          UserText::Reason("esxi.reply.loginFault", {fault}));
+    return Failed(QStringLiteral("The host refused the login: ") + fault, FailureKind::LoginRefused,
+                  UserText::Reason("esxi.reply.loginFault", {fault}), FailureStage::Login);
 }
-EsxiWebMksTicketResult LookupFault(const QString& fault)
+tl::unexpected<Failure> LookupFault(const QString& fault)
 {
-    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host could not list its virtual machines: ") + fault,
-                                          FailureKind::HostError, UserText::Reason("esxi.reply.lookupFault", {fault}));
+    return Failed(QStringLiteral("The host could not list its virtual machines: ") + fault, FailureKind::HostError,
+                  UserText::Reason("esxi.reply.lookupFault", {fault}));
 }
-EsxiWebMksTicketResult TicketFault(const QString& fault)
+tl::unexpected<Failure> TicketFault(const QString& fault)
 {
-    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host refused a console ticket: ") + fault,
-                                          FailureKind::HostError, UserText::Reason("esxi.reply.ticketFault", {fault}));
+    return Failed(QStringLiteral("The host refused a console ticket: ") + fault, FailureKind::HostError,
+                  UserText::Reason("esxi.reply.ticketFault", {fault}));
 }
-EsxiWebMksTicketResult NoView()
+tl::unexpected<Failure> NoView()
 {
-    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no view of its virtual machines."),
-                                          FailureKind::ProtocolError, UserText::Reason("esxi.reply.noView"));
+    return Failed(QStringLiteral("The host returned no view of its virtual machines."), FailureKind::ProtocolError,
+                  UserText::Reason("esxi.reply.noView"));
 }
-EsxiWebMksTicketResult NoTicket()
+tl::unexpected<Failure> NoTicket()
 {
-    return EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no console ticket."),
-                                          FailureKind::ProtocolError, UserText::Reason("esxi.reply.noTicket"));
+    return Failed(QStringLiteral("The host returned no console ticket."), FailureKind::ProtocolError,
+                  UserText::Reason("esxi.reply.noTicket"));
 }
-EsxiWebMksTicketResult VmNotFound(const QString& name, std::int32_t vmId, const QStringList& seen)
+tl::unexpected<Failure> VmNotFound(const QString& name, std::int32_t vmId, const QStringList& seen)
 {
     const QString listed = seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", "));
-    return EsxiWebMksTicketResult::Failed(
-        QStringLiteral("No virtual machine named '%1' (id %2) is on the host; it has: %3.")
-            .arg(name, QString::number(vmId), listed),
-        FailureKind::NotFound,
-        // Stated whole: the kind's own sentence speaks of files.
-        seen.isEmpty()
-            ? UserText::Of("esxi.vmNotFoundNoneListed", {name, QString::number(vmId)})
-            : UserText::Of("esxi.vmNotFound", {name, QString::number(vmId), seen.join(QStringLiteral(", "))}));
+    return Failed(QStringLiteral("No virtual machine named '%1' (id %2) is on the host; it has: %3.")
+                      .arg(name, QString::number(vmId), listed),
+                  FailureKind::NotFound,
+                  // Stated whole: the kind's own sentence speaks of files.
+                  seen.isEmpty() ? UserText::Of("esxi.vmNotFoundNoneListed", {name, QString::number(vmId)})
+                                 : UserText::Of("esxi.vmNotFound",
+                                                {name, QString::number(vmId), seen.join(QStringLiteral(", "))}));
 }
 } // namespace Texts
 
@@ -312,8 +316,7 @@ QCoro::Task<EsxiWebMksTicketResult> AcquireOnClientAsync(SoapClient& client, Ser
     }
     const std::optional<std::int32_t> port = InvariantNumbers::ParseInt32(
         Vim25Replies::FindElementText(ticketReply, QStringLiteral("port")).value_or(QString()));
-    co_return EsxiWebMksTicketResult::Ok(
-        {host, port && *port > 0 ? *port : EsxiConsoleTicketService::DefaultApiPort, ticket});
+    co_return EsxiWebMksTicket{host, port && *port > 0 ? *port : EsxiConsoleTicketService::DefaultApiPort, ticket};
 }
 
 QUrl SdkUrl(const QString& host, std::int32_t port)
@@ -356,27 +359,26 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
 {
     const Endpoints::EndpointAuth& auth = endpoint.Auth;
     if (auth.Method != Endpoints::AuthMethod::Identity || !auth.CredentialId) {
-        co_return EsxiWebMksTicketResult::Failed(UserText::Of("esxi.consoleNeedsIdentity"), FailureKind::InvalidInput);
+        co_return Fail(
+            Failure(FailureKind::InvalidInput, UserText::Of("esxi.consoleNeedsIdentity"), FailureStage::Login));
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentials.GetIdentitiesAsync();
     const auto identity = std::find_if(identities.begin(), identities.end(),
                                        [&auth](const auto& c) { return c.Id == *auth.CredentialId; });
     if (identity == identities.end()) {
-        co_return EsxiWebMksTicketResult::Failed(UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}),
-                                                 FailureKind::InvalidInput);
+        co_return Fail(Failure(FailureKind::InvalidInput,
+                               UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}), FailureStage::Login));
     }
     // The login goes into an XML body, which cannot carry most control
     // characters: a NUL or a bell in the password would be dropped and
     // another password tried. Values stored before such input was refused.
     if (const auto field = Endpoints::FieldWithControlCharacter(endpoint)) {
-        co_return EsxiWebMksTicketResult::Failed(Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName),
-                                                 FailureKind::InvalidInput,
-                                                 Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName));
+        co_return Failed(Endpoints::ControlCharacterAtUse(*field, endpoint.DisplayName), FailureKind::InvalidInput,
+                         Endpoints::ControlCharacterStatement(*field, endpoint.DisplayName));
     }
     if (const auto field = Credentials::FieldWithControlCharacter(*identity, Credentials::PasswordCarrier::XmlText)) {
-        co_return EsxiWebMksTicketResult::Failed(Endpoints::ControlCharacterAtUse(*field, identity->Name),
-                                                 FailureKind::InvalidInput,
-                                                 Endpoints::ControlCharacterStatement(*field, identity->Name));
+        co_return Failed(Endpoints::ControlCharacterAtUse(*field, identity->Name), FailureKind::InvalidInput,
+                         Endpoints::ControlCharacterStatement(*field, identity->Name));
     }
     const QString host = Ssh::SshUrlParser::ParseHostPort(endpoint.Url, DefaultApiPort).Host;
     const std::optional<QString> pin = co_await m_trust.GetFingerprintAsync(endpoint.Id);
@@ -384,9 +386,7 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     qCDebug(esxiLog).noquote()
         << QStringLiteral("Requesting a console ticket for VM %1 from %2 port %3").arg(vmId).arg(host).arg(m_apiPort);
 
-    std::optional<QString> failure;
-    FailureKind failureKind = FailureKind::Failed;
-    std::optional<UserText> failureReason;
+    std::optional<Failure> failure;
     std::optional<EsxiWebMksTicketResult> result;
     bool loggedIn = false;
     QString sessionManager;
@@ -409,16 +409,11 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
         result =
             co_await AcquireOnClientAsync(client, std::move(content), *identity, host, vmId, vmName, loggedIn, token);
     } catch (const SoapError& error) {
-        failure = error.Message();
-        failureKind = error.Kind();
-        failureReason = error.Statement();
+        failure = Failure::Of(error, loggedIn ? FailureStage::Command : FailureStage::Connect);
     } catch (const FormatError& unreadable) {
-        failure = unreadable.Message();
-        failureKind = unreadable.Kind();
-        failureReason = unreadable.Statement();
+        failure = Failure::Of(unreadable, loggedIn ? FailureStage::Command : FailureStage::Connect);
     } catch (const Async::OperationCanceledError& canceled) {
-        failure = canceled.Message();
-        failureKind = FailureKind::Cancelled;
+        failure = Failure(FailureKind::Cancelled, canceled.Message());
     }
 
     if (loggedIn) {
@@ -426,14 +421,13 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
     }
     const std::optional<QString> presented = client.Pin().ObservedMismatch();
     EsxiWebMksTicketResult outcome =
-        presented ? EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *presented),
-                                                         PinMismatchStatement(pin.value_or(QString()), *presented))
-        : failure ? EsxiWebMksTicketResult::Failed(*failure, failureKind, failureReason)
+        presented ? Failed(PinMismatchMessage(pin.value_or(QString()), *presented), FailureKind::IdentityChanged,
+                           PinMismatchStatement(pin.value_or(QString()), *presented), FailureStage::Identity)
+        : failure ? Fail(*failure)
                   : *result;
-    if (!outcome.Success && !token.IsCancellationRequested()) {
-        qCInfo(esxiLog).noquote() << QStringLiteral("No console ticket for VM %1 from %2: %3")
-                                         .arg(vmId)
-                                         .arg(host, outcome.ErrorMessage.value_or(QString()));
+    if (!outcome && !token.IsCancellationRequested()) {
+        qCInfo(esxiLog).noquote()
+            << QStringLiteral("No console ticket for VM %1 from %2: %3").arg(vmId).arg(host, outcome.error().Message);
     }
     co_return outcome;
 }

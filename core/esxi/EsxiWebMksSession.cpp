@@ -53,25 +53,26 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
                                                                   std::move(trustedFingerprint), std::move(token));
     if (!failure) {
         StartRelay();
-        co_return EsxiWebMksConnectResult::Ok();
+        co_return EsxiWebMksConnectResult{};
     }
     if (!failure->ConsoleGone && failure->PresentedFingerprint) {
-        co_return EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(pinned, *failure->PresentedFingerprint),
-                                                        PinMismatchStatement(pinned, *failure->PresentedFingerprint));
+        co_return Core::Fail(
+            Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, *failure->PresentedFingerprint),
+                    PinMismatchStatement(pinned, *failure->PresentedFingerprint), FailureStage::Identity));
     }
     const QString message =
         ConnectFailed(failure->ConsoleGone ? QStringLiteral("The console was closed") : failure->Message, address);
     qCInfo(esxiLog).noquote() << QStringLiteral("WebMKS console failed: ") + message;
     if (failure->ConsoleGone) {
-        co_return EsxiWebMksConnectResult::Failed(message, FailureKind::Cancelled);
+        co_return Core::Fail(Failure(FailureKind::Cancelled, message, std::nullopt, FailureStage::Connect));
     }
     // A failed TLS handshake has a reason of its own; otherwise the socket's
     // words stand verbatim in the reason.
-    co_return EsxiWebMksConnectResult::Failed(
-        message, failure->Kind,
-        failure->Statement
-            ? *failure->Statement
-            : UserText::Reason("esxi.console.connectFailed", {failure->Message, ConsoleOrigin(address)}));
+    co_return Core::Fail(Failure(
+        failure->Kind, message,
+        failure->Statement ? *failure->Statement
+                           : UserText::Reason("esxi.console.connectFailed", {failure->Message, ConsoleOrigin(address)}),
+        FailureStage::Connect));
 }
 
 QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::CancellationToken token)

@@ -49,17 +49,25 @@ FailureKind KindOfStatus(uint32_t status)
 
 namespace {
 
+// The exchange is the sign-in; a server key that the binding does not
+// confirm is another host than the TLS one.
+tl::unexpected<Failure> Failed(QString message, FailureKind kind, std::optional<UserText> reason = std::nullopt)
+{
+    const FailureStage stage = kind == FailureKind::IdentityChanged ? FailureStage::Identity : FailureStage::Login;
+    return Fail(Failure(kind, std::move(message), std::move(reason), stage));
+}
+
 // A reply without the step expected: its kind and reason by the server's
 // errorCode when it sent one (the reason with the code takes it as {0}).
-CredSspResult MissingStep(const QString& text, const std::optional<int32_t>& errorCode, UserText plain,
-                          UserText withCode)
+tl::unexpected<Failure> MissingStep(const QString& text, const std::optional<int32_t>& errorCode, UserText plain,
+                                    UserText withCode)
 {
     if (!errorCode) {
-        return CredSspResult::Failed(text, FailureKind::ProtocolError, std::move(plain));
+        return Failed(text, FailureKind::ProtocolError, std::move(plain));
     }
     const auto status = static_cast<uint32_t>(*errorCode);
     withCode.Arguments = {QStringLiteral("0x") + QStringLiteral("%1").arg(status, 8, 16, QLatin1Char('0')).toUpper()};
-    return CredSspResult::Failed(WithErrorCode(text, errorCode), KindOfStatus(status), std::move(withCode));
+    return Failed(WithErrorCode(text, errorCode), KindOfStatus(status), std::move(withCode));
 }
 
 QCoro::Task<> WriteTsRequestAsync(RdpStream& stream, QByteArray bytes, Async::CancellationToken token)
@@ -204,8 +212,8 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
                           error.Statement().value_or(UserText::Reason("credssp.reply.unsealFailed")));
         }
         if (serverHash != ComputeHash(ServerClientHashMagic(), nonce, serverPublicKey)) {
-            co_return CredSspResult::Failed(RdpTexts::PublicKeyCheckFailed(), FailureKind::IdentityChanged,
-                                            UserText::Reason("credssp.publicKeyCheckFailed"));
+            co_return Failed(RdpTexts::PublicKeyCheckFailed(), FailureKind::IdentityChanged,
+                             UserText::Reason("credssp.publicKeyCheckFailed"));
         }
         write(QStringLiteral("CredSSP: server public key verified"));
 
@@ -214,22 +222,20 @@ QCoro::Task<CredSspResult> CredSspClient::AuthenticateAsync(RdpStream& stream, Q
         const QByteArray third = CredSspCodec::BuildAuthInfoRequest(authInfo);
         co_await WriteTsRequestAsync(stream, third, token);
         write(QStringLiteral("CredSSP: credentials sent"));
-        co_return CredSspResult::Ok();
+        co_return CredSspResult{};
     } catch (const EndOfStreamError& error) {
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
         // Servers answer a failed NTLM logon by hanging up.
         if (authenticateSent) {
-            co_return CredSspResult::Failed(RdpTexts::CredentialsProbablyRejected(error.Message()),
-                                            FailureKind::LoginRefused);
+            co_return Failed(RdpTexts::CredentialsProbablyRejected(error.Message()), FailureKind::LoginRefused);
         }
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind());
+        co_return Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind());
     } catch (const IoError& error) {
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind(), error.Statement());
+        co_return Failed(RdpTexts::CredSspFailed(error.Message()), error.Kind(), error.Statement());
     } catch (const FormatError& error) {
         write(QStringLiteral("CredSSP failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return CredSspResult::Failed(RdpTexts::CredSspFailed(error.Message()), FailureKind::ProtocolError,
-                                        error.Statement());
+        co_return Failed(RdpTexts::CredSspFailed(error.Message()), FailureKind::ProtocolError, error.Statement());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/Result.h"
 #include "core/common/UserText.h"
 #include "core/rdp/RdpStream.h"
 
@@ -20,22 +21,9 @@ namespace Tollgard::Core::Rdp::CredSsp {
 // missing right, and otherwise a reply we cannot go on with.
 FailureKind KindOfStatus(uint32_t status);
 
-struct CredSspResult {
-    bool Success = false;
-    // For the logs.
-    std::optional<QString> ErrorMessage;
-    FailureKind Kind = FailureKind::None;
-    // Why, in the application's words (a reason), for the page.
-    std::optional<UserText> Statement;
-
-    static CredSspResult Ok() { return {true, std::nullopt, FailureKind::None}; }
-    static CredSspResult Failed(QString message, FailureKind kind, std::optional<UserText> reason = std::nullopt)
-    {
-        return {false, std::move(message), kind, std::move(reason)};
-    }
-
-    bool operator==(const CredSspResult&) const = default;
-};
+// Nothing on success: the password was delegated. A failure is met at the
+// login (the public key binding, at the identity).
+using CredSspResult = Result<>;
 
 // The client side of CredSSP version 6 with NTLM over an established TLS
 // stream: NTLM in negoTokens, the server key bound through pubKeyAuth with a

@@ -113,7 +113,8 @@ void CredSspRelayWatch::FromServer(const QByteArray& bytes)
             m_step = Step::Off;
             m_fromServer.clear();
             if (result == AccessDenied) {
-                Refuse({FailureKind::AccessDenied, RdpTexts::EarlyAuthorizationDenied(), std::nullopt});
+                Refuse(Failure(FailureKind::AccessDenied, RdpTexts::EarlyAuthorizationDenied(), std::nullopt,
+                               FailureStage::Login));
             }
             return;
         }
@@ -133,10 +134,11 @@ void CredSspRelayWatch::FromServer(const QByteArray& bytes)
             const QString code =
                 QStringLiteral("0x") + QStringLiteral("%1").arg(status, 8, 16, QLatin1Char('0')).toUpper();
             const FailureKind kind = CredSsp::KindOfStatus(status);
-            Refuse({kind, RdpTexts::WithErrorCode(RdpTexts::LoginRefusedByServer(), status),
-                    kind == FailureKind::ProtocolError
-                        ? std::optional(UserText::Reason("credssp.reply.refusedCode", {code}))
-                        : std::nullopt});
+            Refuse(Failure(kind, RdpTexts::WithErrorCode(RdpTexts::LoginRefusedByServer(), status),
+                           kind == FailureKind::ProtocolError
+                               ? std::optional(UserText::Reason("credssp.reply.refusedCode", {code}))
+                               : std::nullopt,
+                           FailureStage::Login));
             return;
         }
         if (m_step == Step::ProofSent && request.PubKeyAuth) {
@@ -149,12 +151,12 @@ void CredSspRelayWatch::FromServer(const QByteArray& bytes)
 void CredSspRelayWatch::ServerClosed()
 {
     if (m_step == Step::ProofSent) {
-        Refuse({FailureKind::LoginRefused, RdpTexts::RelayedLoginRefused(), std::nullopt});
+        Refuse(Failure(FailureKind::LoginRefused, RdpTexts::RelayedLoginRefused(), std::nullopt, FailureStage::Login));
     }
     m_step = Step::Off;
 }
 
-void CredSspRelayWatch::Refuse(RdpLoginRefusal refusal)
+void CredSspRelayWatch::Refuse(Failure refusal)
 {
     m_step = Step::Off;
     m_fromClient.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Failure.h"
 #include "core/common/FailureKind.h"
 #include "core/common/UserText.h"
 
@@ -10,18 +11,6 @@
 #include <optional>
 
 namespace Tollgard::Core::Rdp {
-
-// Why the server ended a remote desktop connection during its login.
-struct RdpLoginRefusal {
-    FailureKind Kind = FailureKind::LoginRefused;
-    // For the logs.
-    QString Message;
-    // A reason in the application's words, where the kind's sentence does
-    // not say it all.
-    std::optional<UserText> Reason;
-
-    bool operator==(const RdpLoginRefusal&) const = default;
-};
 
 // Follows the CredSSP exchange that the web client and the server run through
 // the relay (network-level authentication, inside the TLS the relay holds),
@@ -46,8 +35,9 @@ public:
     // The server closed the connection.
     void ServerClosed();
 
-    // Set once the server made a refusal plain.
-    const std::optional<RdpLoginRefusal>& Refusal() const { return m_refusal; }
+    // Set once the server made a refusal plain: why it ended the connection
+    // during the login.
+    const std::optional<Failure>& Refusal() const { return m_refusal; }
 
     // The selected protocol of a 19-byte confirm with an RDP_NEG_RSP.
     static std::optional<uint32_t> SelectedProtocol(const QByteArray& confirm);
@@ -63,13 +53,13 @@ private:
     // The complete DER SEQUENCE at the front of `buffer`, taken out of it;
     // anything that is not one stops the watch.
     std::optional<QByteArray> TakeMessage(QByteArray& buffer);
-    void Refuse(RdpLoginRefusal refusal);
+    void Refuse(Failure refusal);
 
     Step m_step = Step::Off;
     bool m_extended = false;
     QByteArray m_fromClient;
     QByteArray m_fromServer;
-    std::optional<RdpLoginRefusal> m_refusal;
+    std::optional<Failure> m_refusal;
 };
 
 } // namespace Tollgard::Core::Rdp

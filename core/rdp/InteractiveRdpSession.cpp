@@ -23,6 +23,14 @@ namespace {
 
 QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 
+// The start-up reaches the server; only its certificate check and the
+// bridge's own sign-in happen at a later stage.
+tl::unexpected<Failure> Failed(QString message, FailureKind kind, std::optional<UserText> statement = std::nullopt,
+                               FailureStage stage = FailureStage::Connect)
+{
+    return Fail(Failure(kind, std::move(message), std::move(statement), stage));
+}
+
 struct StartUpInputs {
     std::shared_ptr<IRdpConnectionFactory> factory;
     RdCleanPathRequest request;
@@ -130,18 +138,17 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             certificate = co_await connection->UpgradeToTlsAsync(in.host, check, token);
             log(QStringLiteral("RDP: TLS established"));
             if (!in.userName || in.userName->isEmpty() || !in.password) {
-                co_return fail(
-                    RdpHandshakeResult::Failed(UserText::Of("rdp.credentialsRequired"), FailureKind::InvalidInput));
+                co_return fail(Fail(
+                    Failure(FailureKind::InvalidInput, UserText::Of("rdp.credentialsRequired"), FailureStage::Login)));
             }
             log(QStringLiteral("RDP: CredSSP starts"));
             const QByteArray publicKey = SubjectPublicKeyBytes(certificate);
             CredSsp::CredSspClient credSsp;
             const CredSsp::CredSspResult credSspResult = co_await credSsp.AuthenticateAsync(
                 connection->Stream(), publicKey, QString(), *in.userName, *in.password, token, in.log);
-            if (!credSspResult.Success) {
-                const QString message = credSspResult.ErrorMessage.value_or(RdpTexts::CredSspFallback());
-                log(QStringLiteral("RDP: CredSSP failed: ") + message);
-                co_return fail(RdpHandshakeResult::Failed(message, credSspResult.Kind, credSspResult.Statement));
+            if (!credSspResult) {
+                log(QStringLiteral("RDP: CredSSP failed: ") + credSspResult.error().Message);
+                co_return fail(Fail(credSspResult.error()));
             }
             log(QStringLiteral("RDP: X.224 request inside TLS, %1 bytes").arg(in.request.X224ConnectionRequest.size()));
             co_await connection->Stream().WriteAsync(in.request.X224ConnectionRequest, token);
@@ -168,41 +175,41 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
         const QList<QByteArray> chain = BuildCertChainDer(certificate, connection->PeerCertificateChain());
         const QByteArray response = RdpCleanPathCodec::BuildResponse(confirm, chain, in.host);
         log(QStringLiteral("RDP: RDCleanPath response, %1 bytes").arg(response.size()));
-        co_return StartUpOutcome{RdpHandshakeResult::Ok(response), connection, confirm};
+        co_return StartUpOutcome{response, connection, confirm};
     } catch (const RdpTlsCertificateRejectedException& error) {
         if (capture->mismatch) {
             log(QStringLiteral("RDP: the server's certificate does not match the pin"));
             const QString observed = capture->observed.value_or(QString());
             const QString pinned = in.pinnedFingerprint.value_or(QString());
-            co_return fail(RdpHandshakeResult::CertMismatch(PinMismatchMessage(pinned, observed),
-                                                            PinMismatchStatement(pinned, observed), observed));
+            co_return fail(Failed(PinMismatchMessage(pinned, observed), FailureKind::IdentityChanged,
+                                  PinMismatchStatement(pinned, observed), FailureStage::Identity));
         }
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
-        co_return fail(RdpHandshakeResult::Failed(error.Message(), FailureKind::ProtocolError, error.Statement()));
+        co_return fail(Failed(error.Message(), FailureKind::ProtocolError, error.Statement()));
     } catch (const IoError& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
-        co_return fail(RdpHandshakeResult::Failed(error.Message(), error.Kind(), error.Statement()));
+        co_return fail(Fail(Failure::Of(error, FailureStage::Connect)));
     } catch (const Async::OperationCanceledError& error) {
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);
         if (!callerToken.IsCancellationRequested() && !lifetimeToken.IsCancellationRequested()) {
-            co_return fail(RdpHandshakeResult::Failed(
+            co_return fail(Failed(
                 RdpTexts::StartUpTimedOut(
                     std::chrono::duration_cast<std::chrono::seconds>(InteractiveRdpSession::HandshakeTimeout).count(),
                     description),
                 FailureKind::TimedOut));
         }
-        co_return fail(RdpHandshakeResult::Failed(description, FailureKind::Cancelled));
+        co_return fail(Failed(description, FailureKind::Cancelled));
     } catch (const Error& error) {
         // A reply that is not what the protocol allows (a DER violation, an
         // NTLM message that is not one): its own kind and reason.
         log(QStringLiteral("RDP start-up failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return fail(RdpHandshakeResult::Failed(error.Message(), error.Kind(), error.Statement()));
+        co_return fail(Fail(Failure::Of(error, FailureStage::Connect)));
     } catch (const std::exception& error) {
         log(QStringLiteral("RDP start-up failed: ") + ExceptionChainFormatter::Describe(error));
-        co_return fail(RdpHandshakeResult::Failed(ExceptionChainFormatter::Message(error), FailureKind::Failed));
+        co_return fail(Failed(ExceptionChainFormatter::Message(error), FailureKind::Failed));
     }
 }
 
@@ -244,15 +251,14 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (log) {
             log(QStringLiteral("RDP: start-up already requested; message ignored"));
         }
-        co_return RdpHandshakeResult::Failed(RdpTexts::AlreadyStarted(), FailureKind::Failed,
-                                             UserText::Reason("rdp.alreadyStarted"));
+        co_return Failed(RdpTexts::AlreadyStarted(), FailureKind::Failed, UserText::Reason("rdp.alreadyStarted"));
     }
     m_started = true;
     const QPointer<InteractiveRdpSession> alive(this);
     // Handlers of the state change may dispose or even destroy the session.
     SetState(State::Connecting);
     if (!alive || m_disposed) {
-        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
+        co_return Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
     }
     if (log) {
         m_log = [open = m_logOpen, log](const QString& line) {
@@ -271,13 +277,13 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     } catch (const FormatError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError,
-                                             UserText::Reason("rdp.request.invalid"));
+        co_return Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError,
+                         UserText::Reason("rdp.request.invalid"));
     } catch (const DerContentError& error) {
         WriteLog(QStringLiteral("RDP: unreadable request: ") + ExceptionChainFormatter::Describe(error));
         SetState(State::Closed);
-        co_return RdpHandshakeResult::Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError,
-                                             UserText::Reason("rdp.request.invalid"));
+        co_return Failed(RdpTexts::RequestInvalid(error.Message()), FailureKind::ProtocolError,
+                         UserText::Reason("rdp.request.invalid"));
     }
     // Only the length: the request's routing cookie carries the user name.
     WriteLog(QStringLiteral("RDP: destination %1, X.224 request %2 bytes")
@@ -300,11 +306,10 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
         if (outcome.connection) {
             outcome.connection->Dispose();
         }
-        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
+        co_return Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
     }
     if (!outcome.connection) {
-        qCInfo(rdpLog).noquote() << "start-up to" << parsed.Destination
-                                 << "failed:" << outcome.result.ErrorMessage.value_or(QString());
+        qCInfo(rdpLog).noquote() << "start-up to" << parsed.Destination << "failed:" << outcome.result.error().Message;
         SetState(State::Closed);
         co_return outcome.result;
     }
@@ -320,7 +325,7 @@ QCoro::Task<RdpHandshakeResult> InteractiveRdpSession::PerformCleanPathHandshake
     SetState(State::Open);
     if (!alive || m_disposed) {
         outcome.connection->Dispose();
-        co_return RdpHandshakeResult::Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
+        co_return Failed(RdpTexts::SessionClosed(), FailureKind::Cancelled);
     }
     // The relay runs on its own; its task is not kept, it ends by itself.
     RunReceiveLoopAsync(m_connection, alive, m_relayCancellation->Token(), m_log, m_chunkTracing);
@@ -430,7 +435,7 @@ void InteractiveRdpSession::NoteServerClosed()
     }
 }
 
-std::optional<RdpLoginRefusal> InteractiveRdpSession::LoginRefusal() const
+std::optional<Failure> InteractiveRdpSession::LoginRefusal() const
 {
     return m_loginWatch ? m_loginWatch->Refusal() : std::nullopt;
 }

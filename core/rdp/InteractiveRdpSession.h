@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/Result.h"
 #include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 #include "core/rdp/CredSspRelayWatch.h"
@@ -21,46 +22,10 @@
 
 namespace Tollgard::Core::Rdp {
 
-struct RdpHandshakeResult {
-    bool Success = false;
-    std::optional<QString> ErrorMessage;
-    std::optional<QByteArray> CleanPathResponse;
-    bool CertificateMismatch = false;
-    std::optional<QString> ObservedCertFingerprint;
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page (a whole
-    // sentence, or a reason behind the kind's); ErrorMessage then keeps the
-    // words for the logs.
-    std::optional<UserText> Statement;
-
-    static RdpHandshakeResult Ok(QByteArray response)
-    {
-        return {true, std::nullopt, std::move(response), false, {}, FailureKind::None};
-    }
-    static RdpHandshakeResult Failed(QString message, FailureKind kind)
-    {
-        return {false, std::move(message), std::nullopt, false, {}, kind};
-    }
-    static RdpHandshakeResult Failed(UserText statement, FailureKind kind)
-    {
-        return Failed(statement.ForLog(), kind, statement);
-    }
-    static RdpHandshakeResult Failed(QString message, FailureKind kind, std::optional<UserText> statement)
-    {
-        RdpHandshakeResult result = Failed(std::move(message), kind);
-        result.Statement = std::move(statement);
-        return result;
-    }
-    static RdpHandshakeResult CertMismatch(QString message, UserText statement, QString fingerprint)
-    {
-        RdpHandshakeResult result{false, std::move(message),     std::nullopt,
-                                  true,  std::move(fingerprint), FailureKind::IdentityChanged};
-        result.Statement = std::move(statement);
-        return result;
-    }
-
-    bool operator==(const RdpHandshakeResult&) const = default;
-};
+// The RDCleanPath response for the client, or why the start-up failed (a
+// certificate other than the pinned one: IdentityChanged at the identity,
+// the pin and the one presented in its statement).
+using RdpHandshakeResult = Result<QByteArray>;
 
 // The gateway of the web RDP client on the RDP console page, inside the
 // application. The client's first message is an RDCleanPath request; the
@@ -124,7 +89,7 @@ public:
     // Why the server ended the connection, when it did so refusing the login
     // that the client ran through the relay (a wrong password, an account
     // without the right); none for any other end.
-    std::optional<RdpLoginRefusal> LoginRefusal() const;
+    std::optional<Failure> LoginRefusal() const;
 
     // "host:port" at the last colon; the host keeps IPv6 brackets. Raises
     // FormatError without a colon or with a port that is not a decimal

@@ -77,7 +77,6 @@ struct RdpTexts {
     }
 
     // The bridge session.
-    static QString CredSspFallback() { return QStringLiteral("CredSSP authentication failed."); }
     static QString StartUpTimedOut(qint64 seconds, const QString& description)
     {
         return QStringLiteral("The RDP connection start-up did not finish within %1 seconds. ").arg(seconds) +

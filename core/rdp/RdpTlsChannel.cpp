@@ -178,7 +178,7 @@ void RdpTlsChannel::SetServerName(const QString& host)
 RdpTlsChannel::Step RdpTlsChannel::Handshake()
 {
     if (!m_ssl) {
-        return m_failed ? Step::Failed : Step::Ended;
+        return m_failure ? Step::Failed : Step::Ended;
     }
     ERR_clear_error();
     const int result = SSL_connect(m_ssl);
@@ -218,7 +218,7 @@ RdpTlsChannel::Step RdpTlsChannel::Read(qsizetype maximum, QByteArray& into)
 {
     into.clear();
     if (!m_ssl) {
-        return m_failed ? Step::Failed : Step::Ended;
+        return m_failure ? Step::Failed : Step::Ended;
     }
     if (maximum <= 0) {
         return Step::Done;
@@ -358,21 +358,19 @@ RdpTlsChannel::Step RdpTlsChannel::Classify(int result, bool reading)
 
 void RdpTlsChannel::Fail(FailureKind kind, const QString& text, std::optional<UserText> reason)
 {
-    if (!m_failed) {
-        m_failed = true;
-        m_errorKind = kind;
-        m_errorText = text;
-        m_errorReason = std::move(reason);
+    if (!m_failure) {
+        m_failure.emplace(kind, text, std::move(reason), FailureStage::Connect);
     }
     Abort();
 }
 
 void RdpTlsChannel::ThrowError() const
 {
-    if (m_errorReason) {
-        throw SocketError(m_errorKind, m_errorText, *m_errorReason);
+    Q_ASSERT(m_failure);
+    if (m_failure->Statement) {
+        throw SocketError(m_failure->Kind, m_failure->Message, *m_failure->Statement);
     }
-    throw SocketError(m_errorKind, m_errorText);
+    throw SocketError(m_failure->Kind, m_failure->Message);
 }
 
 void RdpTlsChannel::Abort()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/Failure.h"
 #include "core/common/FailureKind.h"
 #include "core/common/UserText.h"
 
@@ -39,7 +40,7 @@ public:
         WantRead,  // call again once the socket is readable
         WantWrite, // call again once the socket is writable
         Ended,     // the peer ended the stream (close_notify, end of TCP, reset)
-        Failed,    // TLS or the socket failed: ErrorKind and ErrorText say why
+        Failed,    // TLS or the socket failed: ThrowError raises why
     };
     enum class Direction { Read, Write };
 
@@ -76,15 +77,11 @@ public:
     // Closes the connection at once: every waiter wakes by closed.
     void Abort();
 
-    bool IsOpen() const { return m_descriptor >= 0 && !m_failed; }
-    bool HasFailed() const { return m_failed; }
-    FailureKind ErrorKind() const { return m_errorKind; }
-    const QString& ErrorText() const { return m_errorText; }
-    // Why, in the application's words, where a reason of ours says more
-    // than ErrorText (a TLS failure); none for the system's socket errors.
-    const std::optional<UserText>& ErrorReason() const { return m_errorReason; }
+    bool IsOpen() const { return m_descriptor >= 0 && !m_failure; }
+    bool HasFailed() const { return m_failure.has_value(); }
     // Raises the channel's failure as a SocketError with its kind, text and
-    // reason.
+    // reason (a reason of ours where it says more than the text: a TLS
+    // failure; none for the system's socket errors).
     [[noreturn]] void ThrowError() const;
 
 signals:
@@ -110,10 +107,8 @@ private:
     qint64 m_sentTotal = 0;
     bool m_flushScheduled = false;
     bool m_flushWaits = false;
-    bool m_failed = false;
-    FailureKind m_errorKind = FailureKind::None;
-    QString m_errorText;
-    std::optional<UserText> m_errorReason;
+    // The first failure; the channel is closed from then on.
+    std::optional<Failure> m_failure;
 };
 
 // The waiting around the channel's steps. Each takes the channel by a guarded

@@ -364,16 +364,12 @@ QCoro::Task<> RdpConsoleViewModel::HandleCleanPathRequestAsync(QByteArray reques
         ShowEnded(failure);
         co_return;
     }
-    if (!result.Success || !result.CleanPathResponse) {
-        Framework::Outcome kind = result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
-        if (result.CertificateMismatch) {
-            kind = Framework::Outcome::IdentityChanged;
-        }
-        ShowEnded(Failures::FromKind(kind, result.ErrorMessage, result.Statement, Text("rdp.action"), host));
+    if (!result) {
+        ShowEnded(Framework::Failure(result.error(), Text("rdp.action"), host));
         co_return;
     }
     m_cleanPathDone = true;
-    OnSessionOutput(*result.CleanPathResponse);
+    OnSessionOutput(*result);
     for (const QByteArray& bytes : waiting) {
         RdpSession()->Write(bytes);
     }
@@ -385,8 +381,8 @@ void RdpConsoleViewModel::OnSessionClosed()
     const auto refusal = session ? session->LoginRefusal() : std::nullopt;
     if (refusal) {
         m_loginRefused = true;
-        ShowEnded(Failures::FromKind(refusal->Kind, refusal->Message, refusal->Reason, Text("rdp.action"),
-                                     Destination(m_endpoint, m_options.PortOverride).first));
+        ShowEnded(
+            Framework::Failure(*refusal, Text("rdp.action"), Destination(m_endpoint, m_options.PortOverride).first));
     } else {
         ShowStatus(Text("rdp.closed"), Theme::Tone::Neutral);
     }

@@ -166,57 +166,18 @@ QCoro::Task<> NoIpAccountViewModel::UpdateNowAsync()
 void NoIpAccountViewModel::ShowUpdateResult(const Core::DynDns::NoIpUpdateResult& result)
 {
     using Core::DynDns::NoIpReply;
-    const QString address = result.ResolvedIp.value_or(QString()).trimmed();
-    if (result.Success) {
+    if (result) {
+        const QString address = result->ResolvedIp.value_or(QString()).trimmed();
         ShowStatus(
-            Text(result.Reply == NoIpReply::Unchanged ? "noIp.reply.unchanged" : "noIp.reply.updated", {address}),
+            Text(result->Reply == NoIpReply::Unchanged ? "noIp.reply.unchanged" : "noIp.reply.updated", {address}),
             Tone::Success);
         return;
     }
-    // The provider's own refusals have a sentence each; a refused login and
+    // The provider's refusals state their own sentence; a refused login and
     // a failed request are worded by the mapper from their kind.
-    const char* stated = nullptr;
-    switch (result.Reply) {
-    case NoIpReply::NoHost:
-        stated = "noIp.reply.noHost";
-        break;
-    case NoIpReply::BadAgent:
-        stated = "noIp.reply.badAgent";
-        break;
-    case NoIpReply::NotDonator:
-        stated = "noIp.reply.notDonator";
-        break;
-    case NoIpReply::Abuse:
-        stated = "noIp.reply.abuse";
-        break;
-    case NoIpReply::ServerProblem:
-        stated = "noIp.reply.serverProblem";
-        break;
-    case NoIpReply::NotFqdn:
-        stated = "noIp.reply.notFqdn";
-        break;
-    case NoIpReply::NoInterface:
-        stated = "noIp.reply.noInterface";
-        break;
-    case NoIpReply::NoAccount:
-        stated = "noIp.reply.noAccount";
-        break;
-    case NoIpReply::Updated:
-    case NoIpReply::Unchanged:
-    case NoIpReply::BadAuth:
-    case NoIpReply::Unrecognised:
-    case NoIpReply::HttpFailure:
-    case NoIpReply::NoReply:
-        break;
-    }
-    Framework::Failure failure = Framework::Failures::FromKind(result.Kind, result.Message, Text("noIp.updateAction"));
-    if (result.Kind == Core::FailureKind::LoginRefused) {
+    Framework::Failure failure(result.error(), Text("noIp.updateAction"));
+    if (failure.Kind == Core::FailureKind::LoginRefused) {
         failure.Host = QStringLiteral("No-IP");
-    }
-    if (stated != nullptr) {
-        failure.Statement = Core::UserText{QString::fromLatin1(stated), {}};
-    } else {
-        failure.Statement = result.Statement;
     }
     ShowFailure(failure);
 }

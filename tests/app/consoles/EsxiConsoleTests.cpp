@@ -54,7 +54,7 @@ protected:
     EsxiConsolePageTest()
     {
         Endpoint.Id = QUuid::createUuid();
-        Tickets.Answer = EsxiWebMksTicketResult::Ok({QStringLiteral("127.0.0.1"), Server.Port(), Ticket});
+        Tickets.Answer = Core::Esxi::EsxiWebMksTicket{QStringLiteral("127.0.0.1"), Server.Port(), Ticket};
         Stores.SetCertificatePin(
             Endpoint.Id, Core::Tls::CertificateFingerprint::Compute(Tests::SharedLocalAuthority().Server.Certificate));
     }
@@ -109,18 +109,16 @@ TEST_F(EsxiConsolePageTest, FailuresShowTheirColourAndLeaveNoSession)
         const char* text;
     };
     const Case cases[] = {
-        {"ticket refused",
-         EsxiWebMksTicketResult::Failed(QStringLiteral("No such machine"), Core::FailureKind::HostError), false,
-         Tone::Danger, "The console connection failed. The host reported an error. Details: No such machine"},
+        {"ticket refused", Core::Fail(Core::Failure(Core::FailureKind::HostError, QStringLiteral("No such machine"))),
+         false, Tone::Danger, "The console connection failed. The host reported an error. Details: No such machine"},
         {"ticket mismatch",
-         EsxiWebMksTicketResult::CertMismatch(QStringLiteral("Certificate differs"),
-                                              Core::PinMismatchStatement(QStringLiteral("AA"), QStringLiteral("BB"))),
+         Core::Fail(Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("Certificate differs"),
+                                  Core::PinMismatchStatement(QStringLiteral("AA"), QStringLiteral("BB")),
+                                  Core::FailureStage::Identity)),
          false, Tone::Warning,
          "The console connection failed. The host's identity differs from the one you confirmed. Details: Confirmed "
          "was AA, the server presented BB; its key has changed: it may have been reinstalled, or someone may be "
          "intercepting the connection."},
-        {"success without ticket", EsxiWebMksTicketResult{true, std::nullopt, false, std::nullopt}, false, Tone::Danger,
-         "The console connection failed. Something went wrong."},
         {"socket mismatch", Tickets.Answer, true, Tone::Warning, nullptr},
     };
     for (const auto& c : cases) {

@@ -149,7 +149,7 @@ public:
     QCoro::Task<Core::Esxi::EsxiWebMksTicketResult> AcquireWebMksTicketAsync(EndpointConfig, std::int32_t, QString,
                                                                              Core::Async::CancellationToken) override
     {
-        co_return Core::Esxi::EsxiWebMksTicketResult::Failed(QStringLiteral("not asked"), Core::FailureKind::HostError);
+        co_return Core::Fail(Core::Failure(Core::FailureKind::HostError, QStringLiteral("not asked")));
     }
 };
 

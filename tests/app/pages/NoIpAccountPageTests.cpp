@@ -29,6 +29,17 @@ using Tone = App::Theme::Tone;
 
 namespace {
 
+NoIpUpdateResult Ok(const QString& message, const QString& address)
+{
+    return Core::DynDns::NoIpUpdate{message, address, Core::DynDns::NoIpReply::Updated};
+}
+
+NoIpUpdateResult Refusal(const QString& message, Core::FailureKind kind, std::optional<Core::UserText> statement,
+                         Core::FailureStage stage)
+{
+    return Core::Fail(Core::Failure(kind, message, std::move(statement), stage));
+}
+
 class TabPage : public PageViewModel {
 public:
     QUrl PageUrl() const override { return {}; }
@@ -81,7 +92,7 @@ class FakeCoordinator final : public Core::DynDns::INoIpUpdateCoordinator {
 public:
     bool BothActive = false;
     bool Throws = false;
-    NoIpUpdateResult Result = NoIpUpdateResult::Ok(QStringLiteral("Host name updated: 203.0.113.7"), "203.0.113.7");
+    NoIpUpdateResult Result = Ok(QStringLiteral("Host name updated: 203.0.113.7"), "203.0.113.7");
     QList<PreferredNetworkInterface> Forced;
     Tests::Gate Updates;
 
@@ -274,8 +285,8 @@ TEST(NoIpAccountPageTest, UpdateNow)
 
     // The provider's "badauth" is a refused login like any other; its own
     // refusals and a failed request are worded in the user's language.
-    f.coordinator.Result = NoIpUpdateResult::Fail(QStringLiteral("No-IP refused the user name or password."),
-                                                  Core::DynDns::NoIpReply::BadAuth, Core::FailureKind::LoginRefused);
+    f.coordinator.Result = Refusal(QStringLiteral("No-IP refused the user name or password."),
+                                   Core::FailureKind::LoginRefused, std::nullopt, Core::FailureStage::Login);
     WaitFor(page->UpdateNowAsync());
     EXPECT_EQ(page->StatusText(), QStringLiteral("The update failed. No-IP refused the user name, password or key."));
     EXPECT_EQ(page->StatusTone(), Tone::Danger);
@@ -285,9 +296,8 @@ TEST(NoIpAccountPageTest, UpdateNow)
         } german;
         App::Localization::AppStrings::Apply(QStringLiteral("de"));
         // The provider's HTTP status, as the service states it.
-        NoIpUpdateResult unavailable = NoIpUpdateResult::Fail(
-            QStringLiteral("HTTP 503: "), Core::DynDns::NoIpReply::HttpFailure, Core::FailureKind::HostError);
-        unavailable.Statement = Core::Http::StatusReason(503);
+        const NoIpUpdateResult unavailable = Refusal(QStringLiteral("HTTP 503: "), Core::FailureKind::HostError,
+                                                     Core::Http::StatusReason(503), Core::FailureStage::Command);
         const struct {
             NoIpUpdateResult result;
             const char* text;
@@ -297,11 +307,11 @@ TEST(NoIpAccountPageTest, UpdateNow)
              "antwortete mit 503 (Dienst nicht verfügbar)."},
             {f.coordinator.Result,
              "Die Aktualisierung ist fehlgeschlagen. No-IP hat Benutzername, Passwort oder Schlüssel abgelehnt."},
-            {NoIpUpdateResult::Fail(QStringLiteral("The host name does not exist in this No-IP account."),
-                                    Core::DynDns::NoIpReply::NoHost, Core::FailureKind::NotFound),
+            {Refusal(QStringLiteral("The host name does not exist in this No-IP account."), Core::FailureKind::NotFound,
+                     Core::UserText::Of("noIp.reply.noHost"), Core::FailureStage::Command),
              "Den Hostnamen gibt es in diesem No-IP-Konto nicht."},
-            {NoIpUpdateResult::Fail(QStringLiteral("Host dynupdate.no-ip.com not found"),
-                                    Core::DynDns::NoIpReply::NoReply, Core::FailureKind::HostNotFound),
+            {Refusal(QStringLiteral("Host dynupdate.no-ip.com not found"), Core::FailureKind::HostNotFound,
+                     std::nullopt, Core::FailureStage::Connect),
              "Die Aktualisierung ist fehlgeschlagen. Der Name ließ sich nicht auflösen. Prüfen Sie den Namen und die "
              "Namensauflösung (DNS) dieses Geräts."},
         };
@@ -311,7 +321,7 @@ TEST(NoIpAccountPageTest, UpdateNow)
             EXPECT_EQ(page->StatusText(), QString::fromUtf8(c.text));
             EXPECT_EQ(page->StatusTone(), Tone::Danger);
         }
-        f.coordinator.Result = NoIpUpdateResult::Ok(QStringLiteral("Host name updated: 203.0.113.7"), "203.0.113.7");
+        f.coordinator.Result = Ok(QStringLiteral("Host name updated: 203.0.113.7"), "203.0.113.7");
         WaitFor(page->UpdateNowAsync());
         EXPECT_EQ(page->StatusText(), QStringLiteral("Hostname aktualisiert: 203.0.113.7"));
     }

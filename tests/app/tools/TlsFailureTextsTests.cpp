@@ -158,8 +158,8 @@ TEST(TlsFailureTextsTest, HttpRequestsInGerman)
         Core::DynDns::NoIpUpdateService service(settings, loopback);
         const auto result = Core::Async::WaitFor(service.UpdateAsync(
             account, Core::DynDns::PreferredNetworkInterface::WiFi, Core::Async::CancellationToken::None()));
-        auto failure = App::Framework::Failures::FromKind(result.Kind, result.Message, Text("noIp.updateAction"));
-        failure.Statement = result.Statement;
+        ASSERT_FALSE(result);
+        const App::Framework::Failure failure(result.error(), Text("noIp.updateAction"));
         EXPECT_EQ(App::Framework::Failures::Sentence(failure), c.Text);
         ExpectNoLibraryWords(App::Framework::Failures::Sentence(failure));
     }

@@ -23,6 +23,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+NoIpUpdateResult Ok(const QString& message, std::optional<QString> address)
+{
+    return NoIpUpdate{message, std::move(address), NoIpReply::Updated};
+}
+
+NoIpUpdateResult Refusal(const QString& message, FailureKind kind, std::optional<UserText> statement,
+                         FailureStage stage)
+{
+    return Fail(Failure(kind, message, std::move(statement), stage));
+}
+
 // QCoro 0.8 moves from a non-const lvalue given to co_return: the fakes hand
 // out their members through std::as_const so that they keep them.
 
@@ -84,7 +95,7 @@ public:
         co_return std::as_const(Result);
     }
 
-    NoIpUpdateResult Result = NoIpUpdateResult::Ok(QStringLiteral("updated"), QStringLiteral("203.0.113.7"));
+    NoIpUpdateResult Result = Ok(QStringLiteral("updated"), QStringLiteral("203.0.113.7"));
     std::chrono::milliseconds Duration{10};
     QList<QPair<NoIpCredentials, PreferredNetworkInterface>> Sent;
 };
@@ -182,15 +193,11 @@ TEST_F(NoIpUpdateCoordinatorTest, OnlyASuccessWithAnAddressIsRemembered)
         Ensure();
         return m_state.LastKnownIp.value_or(QString());
     };
-    // Made as an aggregate: g++ 12 warns on moving the empty optional through Ok.
+    EXPECT_EQ(checkWith(Ok(QStringLiteral("done"), std::nullopt)), QStringLiteral("192.0.2.1"));
     EXPECT_EQ(
-        checkWith(NoIpUpdateResult{true, QStringLiteral("done"), std::nullopt, NoIpReply::Updated, FailureKind::None}),
+        checkWith(Refusal(QStringLiteral("refused"), FailureKind::LoginRefused, std::nullopt, FailureStage::Login)),
         QStringLiteral("192.0.2.1"));
-    EXPECT_EQ(
-        checkWith(NoIpUpdateResult::Fail(QStringLiteral("refused"), NoIpReply::BadAuth, FailureKind::LoginRefused)),
-        QStringLiteral("192.0.2.1"));
-    EXPECT_EQ(checkWith(NoIpUpdateResult::Ok(QStringLiteral("done"), QStringLiteral("203.0.113.9"))),
-              QStringLiteral("203.0.113.9"));
+    EXPECT_EQ(checkWith(Ok(QStringLiteral("done"), QStringLiteral("203.0.113.9"))), QStringLiteral("203.0.113.9"));
     // The probe still says 203.0.113.7 while the provider confirmed .9: the
     // next window sends again.
     EXPECT_EQ(m_updater.Sent.size(), 3);
@@ -198,12 +205,12 @@ TEST_F(NoIpUpdateCoordinatorTest, OnlyASuccessWithAnAddressIsRemembered)
 
 TEST_F(NoIpUpdateCoordinatorTest, ForcedUpdateIgnoresTheFlagAndTheWindowAndClosesIt)
 {
-    EXPECT_EQ(Force(), NoIpUpdateResult::Fail(QStringLiteral("No dynamic-DNS account is configured."),
-                                              NoIpReply::NoAccount, FailureKind::InvalidInput));
+    EXPECT_EQ(Force(), Refusal(QStringLiteral("No dynamic-DNS account is configured."), FailureKind::InvalidInput,
+                               UserText::Of("noIp.reply.noAccount"), FailureStage::Login));
     EXPECT_TRUE(m_updater.Sent.isEmpty());
 
     m_account.Set(kAccount, false);
-    m_updater.Result = NoIpUpdateResult::Fail(QStringLiteral("badauth"), NoIpReply::BadAuth, FailureKind::LoginRefused);
+    m_updater.Result = Refusal(QStringLiteral("badauth"), FailureKind::LoginRefused, std::nullopt, FailureStage::Login);
     EXPECT_EQ(Force(PreferredNetworkInterface::Cellular), m_updater.Result);
     ASSERT_EQ(m_updater.Sent.size(), 1);
     EXPECT_EQ(m_updater.Sent[0].second, PreferredNetworkInterface::Cellular);
@@ -215,8 +222,8 @@ TEST_F(NoIpUpdateCoordinatorTest, ForcedUpdateIgnoresTheFlagAndTheWindowAndClose
     EXPECT_EQ(m_probe.Calls, 0);
 
     // And a forced update goes out inside the window.
-    m_updater.Result = NoIpUpdateResult::Ok(QStringLiteral("good"), QStringLiteral("203.0.113.7"));
-    EXPECT_TRUE(Force(PreferredNetworkInterface::WiFi).Success);
+    m_updater.Result = Ok(QStringLiteral("good"), QStringLiteral("203.0.113.7"));
+    EXPECT_TRUE(Force(PreferredNetworkInterface::WiFi).has_value());
     EXPECT_EQ(m_state.LastKnownIp, QStringLiteral("203.0.113.7"));
 }
 
@@ -234,7 +241,7 @@ TEST_F(NoIpUpdateCoordinatorTest, StoreFailuresEndTheAutomaticCheckQuietlyButRea
     EXPECT_THROW(Force(), InvalidOperationError);
     // The lock was released on every way out.
     m_state.FailSaves = false;
-    EXPECT_TRUE(Force().Success);
+    EXPECT_TRUE(Force().has_value());
 }
 
 TEST_F(NoIpUpdateCoordinatorTest, CancellationWhileWaitingForTheLockIsRaised)
@@ -246,7 +253,7 @@ TEST_F(NoIpUpdateCoordinatorTest, CancellationWhileWaitingForTheLockIsRaised)
     QTimer::singleShot(50, [&] { cancel.Cancel(); });
 
     EXPECT_THROW(Async::WaitFor(m_coordinator.EnsureUpdatedAsync(cancel.Token())), Async::OperationCanceledError);
-    EXPECT_TRUE(Async::WaitFor(std::move(first)).Success);
+    EXPECT_TRUE(Async::WaitFor(std::move(first)).has_value());
     EXPECT_EQ(m_probe.Calls, 0);
 }
 

@@ -73,13 +73,26 @@ private:
     QStringList m_problems;
 };
 
+NoIpUpdateResult Ok(const QString& message, std::optional<QString> address, NoIpReply reply = NoIpReply::Updated)
+{
+    return NoIpUpdate{message, std::move(address), reply};
+}
+
+NoIpUpdateResult Refusal(const QString& message, FailureKind kind, std::optional<UserText> statement,
+                         FailureStage stage)
+{
+    return Fail(Failure(kind, message, std::move(statement), stage));
+}
+
 // A refusal by HTTP status: the status also travels as the page's reason.
 NoIpUpdateResult Refused(const char* message, FailureKind kind, int status)
 {
-    NoIpUpdateResult result = NoIpUpdateResult::Fail(QString::fromUtf8(message), NoIpReply::HttpFailure, kind);
-    result.Statement = Http::StatusReason(status);
-    return result;
+    return Refusal(QString::fromUtf8(message), kind, Http::StatusReason(status),
+                   kind == FailureKind::LoginRefused ? FailureStage::Login : FailureStage::Command);
 }
+
+// What the result says, for a failed expectation.
+QString Text(const NoIpUpdateResult& result) { return result ? result->Message : result.error().Message; }
 
 TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
 {
@@ -89,36 +102,38 @@ TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
         NoIpUpdateResult expected;
     };
     const Case cases[] = {
-        {{200, "good 203.0.113.7\n"}, NoIpUpdateResult::Ok("Host name updated: 203.0.113.7", "203.0.113.7")},
+        {{200, "good 203.0.113.7\n"}, Ok("Host name updated: 203.0.113.7", "203.0.113.7")},
         {{200, "nochg 203.0.113.7"},
-         NoIpUpdateResult::Ok("Host name already up to date: 203.0.113.7", "203.0.113.7", NoIpReply::Unchanged)},
-        {{200, "good"}, NoIpUpdateResult::Ok("Host name updated: ", std::nullopt)},
+         Ok("Host name already up to date: 203.0.113.7", "203.0.113.7", NoIpReply::Unchanged)},
+        {{200, "good"}, Ok("Host name updated: ", std::nullopt)},
         // Only the first space splits: the second one belongs to the address.
-        {{200, "good  203.0.113.7"}, NoIpUpdateResult::Ok("Host name updated:  203.0.113.7", " 203.0.113.7")},
+        {{200, "good  203.0.113.7"}, Ok("Host name updated:  203.0.113.7", " 203.0.113.7")},
         {{200, "nohost"},
-         NoIpUpdateResult::Fail("The host name does not exist in this No-IP account.", NoIpReply::NoHost,
-                                FailureKind::NotFound)},
+         Refusal("The host name does not exist in this No-IP account.", FailureKind::NotFound,
+                 UserText::Of("noIp.reply.noHost"), FailureStage::Command)},
         {{200, "badauth"},
-         NoIpUpdateResult::Fail("No-IP refused the user name or password.", NoIpReply::BadAuth,
-                                FailureKind::LoginRefused)},
+         Refusal("No-IP refused the user name or password.", FailureKind::LoginRefused, std::nullopt,
+                 FailureStage::Login)},
         {{200, "badagent"},
-         NoIpUpdateResult::Fail("No-IP blocked this updater.", NoIpReply::BadAgent, FailureKind::HostError)},
+         Refusal("No-IP blocked this updater.", FailureKind::HostError, UserText::Of("noIp.reply.badAgent"),
+                 FailureStage::Command)},
         {{200, "!donator"},
-         NoIpUpdateResult::Fail("This update needs a paid No-IP account.", NoIpReply::NotDonator,
-                                FailureKind::AccessDenied)},
+         Refusal("This update needs a paid No-IP account.", FailureKind::AccessDenied,
+                 UserText::Of("noIp.reply.notDonator"), FailureStage::Command)},
         {{200, "abuse 203.0.113.7"},
-         NoIpUpdateResult::Fail("No-IP blocked the host name for abuse.", NoIpReply::Abuse, FailureKind::HostError)},
+         Refusal("No-IP blocked the host name for abuse.", FailureKind::HostError, UserText::Of("noIp.reply.abuse"),
+                 FailureStage::Command)},
         {{200, "911"},
-         NoIpUpdateResult::Fail("No-IP has a server problem; try again later.", NoIpReply::ServerProblem,
-                                FailureKind::HostError)},
+         Refusal("No-IP has a server problem; try again later.", FailureKind::HostError,
+                 UserText::Of("noIp.reply.serverProblem"), FailureStage::Command)},
         {{200, "notfqdn"},
-         NoIpUpdateResult::Fail("The host name is not a fully qualified domain name.", NoIpReply::NotFqdn,
-                                FailureKind::InvalidInput)},
+         Refusal("The host name is not a fully qualified domain name.", FailureKind::InvalidInput,
+                 UserText::Of("noIp.reply.notFqdn"), FailureStage::Command)},
         {{200, "GOOD 203.0.113.7"},
-         NoIpUpdateResult::Fail("Unexpected reply from No-IP: GOOD 203.0.113.7", NoIpReply::Unrecognised,
-                                FailureKind::ProtocolError)},
+         Refusal("Unexpected reply from No-IP: GOOD 203.0.113.7", FailureKind::ProtocolError, std::nullopt,
+                 FailureStage::Command)},
         {{200, "  "},
-         NoIpUpdateResult::Fail("Unexpected reply from No-IP: ", NoIpReply::Unrecognised, FailureKind::ProtocolError)},
+         Refusal("Unexpected reply from No-IP: ", FailureKind::ProtocolError, std::nullopt, FailureStage::Command)},
         {{401, " badauth \n"}, Refused("HTTP 401: badauth", FailureKind::LoginRefused, 401)},
         {{503, ""}, Refused("HTTP 503: ", FailureKind::HostError, 503)},
     };
@@ -127,7 +142,7 @@ TEST(NoIpUpdateServiceTest, EachProviderReplyBecomesItsResult)
         provider.Queue(c.reply);
         const NoIpUpdateResult result = Async::WaitFor(
             service.UpdateAsync(kAccount, PreferredNetworkInterface::Automatic, Async::CancellationToken::None()));
-        EXPECT_EQ(result, c.expected) << c.reply.Body.toStdString() << " -> " << result.Message.toStdString();
+        EXPECT_EQ(result, c.expected) << c.reply.Body.toStdString() << " -> " << Text(result).toStdString();
     }
     EXPECT_EQ(provider.Requests().size(), std::size(cases));
     EXPECT_TRUE(provider.Problems().isEmpty()) << provider.Problems().join(", ").toStdString();
@@ -146,8 +161,7 @@ TEST(NoIpUpdateServiceTest, ChosenInterfaceSendsFromItsAddress)
     const NoIpUpdateResult result = Async::WaitFor(
         service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular, Async::CancellationToken::None()));
 
-    EXPECT_EQ(result, NoIpUpdateResult::Ok("Host name updated: 198.51.100.4", "198.51.100.4"))
-        << result.Message.toStdString();
+    EXPECT_EQ(result, Ok("Host name updated: 198.51.100.4", "198.51.100.4")) << Text(result).toStdString();
     EXPECT_EQ(asked, QList<PreferredNetworkInterface>{PreferredNetworkInterface::Cellular});
     ASSERT_EQ(provider.Requests().size(), 1);
     EXPECT_EQ(provider.Requests()[0].Peer, QHostAddress(QStringLiteral("127.0.0.2")));
@@ -165,11 +179,12 @@ TEST(NoIpUpdateServiceTest, MissingInterfaceFailsWithoutTraffic)
     const NoIpUpdateResult cellular = Async::WaitFor(
         service.UpdateAsync(kAccount, PreferredNetworkInterface::Cellular, Async::CancellationToken::None()));
 
-    EXPECT_EQ(wifi, NoIpUpdateResult::Fail("There is no active WiFi interface with an IPv4 address.",
-                                           NoIpReply::NoInterface, FailureKind::Unreachable));
-    EXPECT_EQ(cellular, NoIpUpdateResult::Fail("There is no active Cellular interface with an IPv4 address.",
-                                               NoIpReply::NoInterface, FailureKind::Unreachable));
-    EXPECT_EQ(wifi.Message.size() - QStringLiteral("WiFi").size(), 51);
+    EXPECT_EQ(wifi, Refusal("There is no active WiFi interface with an IPv4 address.", FailureKind::Unreachable,
+                            UserText::Of("noIp.reply.noInterface"), FailureStage::Connect));
+    EXPECT_EQ(cellular, Refusal("There is no active Cellular interface with an IPv4 address.", FailureKind::Unreachable,
+                                UserText::Of("noIp.reply.noInterface"), FailureStage::Connect));
+    ASSERT_FALSE(wifi);
+    EXPECT_EQ(wifi.error().Message.size() - QStringLiteral("WiFi").size(), 51);
     EXPECT_TRUE(provider.Requests().isEmpty());
 }
 
@@ -221,10 +236,8 @@ TEST(NoIpUpdateServiceTest, AControlCharacterInTheAccountSendsNothing)
         for (const auto way : {PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi}) {
             const NoIpUpdateResult refused =
                 Async::WaitFor(service.UpdateAsync(c.account, way, Async::CancellationToken::None()));
-            NoIpUpdateResult expected =
-                NoIpUpdateResult::Fail(c.message, NoIpReply::NoReply, FailureKind::InvalidInput);
-            expected.Statement = UserText{QString::fromLatin1(c.key), {}};
-            EXPECT_EQ(refused, expected);
+            EXPECT_EQ(refused, Refusal(c.message, FailureKind::InvalidInput, UserText{QString::fromLatin1(c.key), {}},
+                                       FailureStage::Login));
         }
     }
     EXPECT_TRUE(provider.Requests().isEmpty());
@@ -248,8 +261,8 @@ TEST_P(NoIpUpdateTimeOutTest, ReplySlowerThanTheTimeOutFails)
         Async::WaitFor(provider.Service(bound, std::chrono::milliseconds(400))
                            .UpdateAsync(kAccount, GetParam(), Async::CancellationToken::None()));
 
-    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 0.4 seconds.", NoIpReply::NoReply,
-                                             FailureKind::TimedOut));
+    EXPECT_EQ(result, Refusal("The request timed out after 0.4 seconds.", FailureKind::TimedOut, std::nullopt,
+                              FailureStage::Connect));
     EXPECT_GE(timer.elapsed(), 390);
     EXPECT_LT(timer.elapsed(), 30'000);
 }
@@ -266,8 +279,8 @@ TEST(NoIpUpdateServiceTest, TheRequestHasTenSeconds)
     timer.start();
     const NoIpUpdateResult result = Async::WaitFor(provider.Service().UpdateAsync(
         kAccount, PreferredNetworkInterface::Automatic, Async::CancellationToken::None()));
-    EXPECT_EQ(result, NoIpUpdateResult::Fail("The request timed out after 10 seconds.", NoIpReply::NoReply,
-                                             FailureKind::TimedOut));
+    EXPECT_EQ(result, Refusal("The request timed out after 10 seconds.", FailureKind::TimedOut, std::nullopt,
+                              FailureStage::Connect));
     EXPECT_GE(timer.elapsed(), 9'500);
     EXPECT_LT(timer.elapsed(), 40'000);
 }
@@ -285,9 +298,10 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         nowhere.UpdateEndpoint = QStringLiteral("https://127.0.0.1:%1/nic/update?hostname=").arg(closed.Port());
         const NoIpUpdateResult refused = Async::WaitFor(
             NoIpUpdateService(nowhere, bound).UpdateAsync(kAccount, kind, Async::CancellationToken::None()));
-        EXPECT_FALSE(refused.Success);
-        EXPECT_FALSE(refused.Message.isEmpty());
-        EXPECT_EQ(refused.Kind, FailureKind::Refused) << refused.Message.toStdString();
+        ASSERT_FALSE(refused);
+        EXPECT_FALSE(refused.error().Message.isEmpty());
+        EXPECT_EQ(refused.error().Kind, FailureKind::Refused) << refused.error().Message.toStdString();
+        EXPECT_EQ(refused.error().Stage, FailureStage::Connect);
 
         // The caller's cancel while the provider takes its time.
         provider.Queue({200, "good 203.0.113.7", 60s});
@@ -297,8 +311,8 @@ TEST(NoIpUpdateServiceTest, NetworkFailuresAndCancellationAreFailedResults)
         timer.start();
         const NoIpUpdateResult canceled =
             Async::WaitFor(provider.Service(bound).UpdateAsync(kAccount, kind, cancel.Token()));
-        EXPECT_EQ(canceled, NoIpUpdateResult::Fail(QStringLiteral("The operation was canceled."), NoIpReply::NoReply,
-                                                   FailureKind::Cancelled));
+        EXPECT_EQ(canceled, Refusal(QStringLiteral("The operation was canceled."), FailureKind::Cancelled, std::nullopt,
+                                    FailureStage::Connect));
         EXPECT_LT(timer.elapsed(), 30'000);
     }
 }
@@ -317,7 +331,7 @@ TEST(NoIpUpdateServiceTest, ProviderCertificateGetsOrdinaryValidation)
     for (const auto kind : {PreferredNetworkInterface::Automatic, PreferredNetworkInterface::WiFi}) {
         const NoIpUpdateResult result = Async::WaitFor(
             NoIpUpdateService(settings, bound).UpdateAsync(kAccount, kind, Async::CancellationToken::None()));
-        EXPECT_FALSE(result.Success);
+        EXPECT_FALSE(result);
     }
     EXPECT_EQ(impostor.BytesReceived(), 0);
 }
@@ -347,7 +361,7 @@ TEST(NoIpUpdateServiceTest, ABoundRequestBypassesTheSystemProxy)
     };
     const NoIpUpdateResult result = Async::WaitFor(provider.Service(bound).UpdateAsync(
         kAccount, PreferredNetworkInterface::WiFi, Async::CancellationToken::None()));
-    EXPECT_TRUE(result.Success) << result.Message.toStdString();
+    EXPECT_TRUE(result) << Text(result).toStdString();
     EXPECT_EQ(provider.Requests().size(), 1);
     EXPECT_TRUE(proxy.Requests().isEmpty());
 }

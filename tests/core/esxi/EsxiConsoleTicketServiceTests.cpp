@@ -24,6 +24,11 @@ namespace {
 
 const QString Password = QStringLiteral(R"(p<&>"'w)");
 
+EsxiWebMksTicketResult Refused(QString message, FailureKind kind, std::optional<UserText> reason, FailureStage stage)
+{
+    return Fail(Failure(kind, std::move(message), std::move(reason), stage));
+}
+
 class EsxiTicketTest : public ::testing::Test {
 protected:
     EsxiTicketTest()
@@ -69,8 +74,9 @@ TEST_F(EsxiTicketTest, AcquiresATicketInTheApisOrderOnOneSession)
     server.SetTicket(QStringLiteral("a+b/c="), QStringLiteral("902"));
     const EsxiWebMksTicketResult result = Acquire(QStringLiteral("db \"main\" & <co>"));
 
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(result, EsxiWebMksTicketResult::Ok({QStringLiteral("127.0.0.1"), 902, QStringLiteral("a+b/c=")}));
+    ASSERT_TRUE(result.has_value()) << result.error().Message.toStdString();
+    EXPECT_EQ(result,
+              EsxiWebMksTicketResult(EsxiWebMksTicket{QStringLiteral("127.0.0.1"), 902, QStringLiteral("a+b/c=")}));
     EXPECT_EQ(server.Methods(), FullCall);
     EXPECT_TRUE(server.Problems().isEmpty()) << server.Problems().join(u'\n').toStdString();
     EXPECT_EQ(server.OpenSessions(), 0);
@@ -108,8 +114,8 @@ TEST_F(EsxiTicketTest, PortOfTheTicketReply)
     for (const Case& c : cases) {
         server.SetTicket(QStringLiteral("t"), c.port);
         const auto result = Acquire(QStringLiteral("web01"));
-        ASSERT_TRUE(result.Ticket.has_value()) << c.port.value_or("none").toStdString();
-        EXPECT_EQ(result.Ticket->Port, c.expected) << c.port.value_or("none").toStdString();
+        ASSERT_TRUE(result.has_value()) << c.port.value_or("none").toStdString();
+        EXPECT_EQ(result->Port, c.expected) << c.port.value_or("none").toStdString();
     }
 }
 
@@ -121,6 +127,7 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         const char* messageStart;
         FailureKind kind;
         UserText reason;
+        FailureStage stage;
     };
     // The host's fault string stands verbatim in the reason too.
     const QString fault = QStringLiteral("A <specific> fault & text");
@@ -129,19 +136,22 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
          {"RetrieveServiceContent", "Login"},
          "The host refused the login: ",
          FailureKind::LoginRefused,
-         UserText::Reason("esxi.reply.loginFault", {fault})},
+         UserText::Reason("esxi.reply.loginFault", {fault}),
+         FailureStage::Login},
         {"CreateContainerView",
          {"RetrieveServiceContent", "Login", "CreateContainerView", "Logout"},
          "The host could not list its virtual machines: ",
          FailureKind::HostError,
-         UserText::Reason("esxi.reply.lookupFault", {fault})},
+         UserText::Reason("esxi.reply.lookupFault", {fault}),
+         FailureStage::Command},
         {"RetrieveProperties",
          {"RetrieveServiceContent", "Login", "CreateContainerView", "RetrieveProperties", "DestroyView", "Logout"},
          "The host could not list its virtual machines: ",
          FailureKind::HostError,
-         UserText::Reason("esxi.reply.lookupFault", {fault})},
+         UserText::Reason("esxi.reply.lookupFault", {fault}),
+         FailureStage::Command},
         {"AcquireTicket", FullCall, "The host refused a console ticket: ", FailureKind::HostError,
-         UserText::Reason("esxi.reply.ticketFault", {fault})},
+         UserText::Reason("esxi.reply.ticketFault", {fault}), FailureStage::Command},
     };
     for (const Case& c : cases) {
         FakeVim25Server host(identity);
@@ -151,8 +161,7 @@ TEST_F(EsxiTicketTest, FaultsReachTheCallerAndTheSessionIsClosedAfterAnyLogin)
         EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
         const auto result = Async::WaitFor(
             other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), Async::CancellationToken::None()));
-        EXPECT_EQ(result, EsxiWebMksTicketResult::Failed(QString::fromLatin1(c.messageStart) + fault, c.kind, c.reason))
-            << c.method;
+        EXPECT_EQ(result, Refused(QString::fromLatin1(c.messageStart) + fault, c.kind, c.reason, c.stage)) << c.method;
         EXPECT_EQ(host.Methods(), c.calls) << c.method;
         EXPECT_EQ(host.OpenSessions(), 0) << c.method;
     }
@@ -164,14 +173,14 @@ TEST_F(EsxiTicketTest, LogsRequestsAndRefusalsButNoPasswordOrTicket)
 {
     Tests::LogCapture log;
     server.SetTicket(QStringLiteral("Ticket-secret-5d1"), QStringLiteral("902"));
-    ASSERT_TRUE(Acquire(QStringLiteral("web01"), 3).Success);
+    ASSERT_TRUE(Acquire(QStringLiteral("web01"), 3).has_value());
     FakeVim25Server refusing(identity);
     refusing.AddUser(QStringLiteral("root"), Password);
     refusing.SetFault(QStringLiteral("Login"), QStringLiteral("Cannot complete login"));
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, refusing.Port());
     EXPECT_FALSE(Async::WaitFor(other.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"),
                                                                Async::CancellationToken::None()))
-                     .Success);
+                     .has_value());
 
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("tollgard.esxi: Requesting a console ticket for VM 3 from 127.0.0.1")))
@@ -187,8 +196,8 @@ TEST_F(EsxiTicketTest, LookupFailures)
 {
     // Letter case counts; the message lists every name in reply order.
     const auto wrongCase = Acquire(QStringLiteral("WEB01"), 12);
-    EXPECT_FALSE(wrongCase.Success);
-    EXPECT_EQ(wrongCase.ErrorMessage,
+    ASSERT_FALSE(wrongCase);
+    EXPECT_EQ(wrongCase.error().Message,
               QStringLiteral("No virtual machine named 'WEB01' (id 12) is on the host; it has: web01, "
                              "db \"main\" & <co>, db \"main\" & <co>."));
     EXPECT_EQ(server.Methods().last(), QStringLiteral("Logout"));
@@ -200,7 +209,8 @@ TEST_F(EsxiTicketTest, LookupFailures)
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, empty.Port());
     const auto none = Async::WaitFor(
         other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x"), Async::CancellationToken::None()));
-    EXPECT_EQ(none.ErrorMessage, QStringLiteral("No virtual machine named 'x' (id 1) is on the host; it has: none."));
+    EXPECT_EQ(none.error().Message,
+              QStringLiteral("No virtual machine named 'x' (id 1) is on the host; it has: none."));
     // Without a view manager in the service content the fallback reference
     // goes out, which this host refuses as a lookup fault.
     FakeVim25Server noView(identity);
@@ -211,7 +221,7 @@ TEST_F(EsxiTicketTest, LookupFailures)
     EsxiConsoleTicketService third(stores.Credentials, stores.Trust, noView.Port());
     const auto noViewResult = Async::WaitFor(
         third.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("x"), Async::CancellationToken::None()));
-    EXPECT_EQ(noViewResult.ErrorMessage, QStringLiteral("The host returned no view of its virtual machines."));
+    EXPECT_EQ(noViewResult.error().Message, QStringLiteral("The host returned no view of its virtual machines."));
     EXPECT_EQ(noView.Calls().value(2).Params.value("_this"), QStringLiteral("ViewManager"));
     EXPECT_EQ(noView.OpenSessions(), 0);
 }
@@ -220,8 +230,8 @@ TEST_F(EsxiTicketTest, EmptyTicketAndUnreadableReplies)
 {
     server.SetTicket(QString(), QStringLiteral("443"));
     EXPECT_EQ(Acquire(QStringLiteral("web01")),
-              EsxiWebMksTicketResult::Failed(QStringLiteral("The host returned no console ticket."),
-                                             FailureKind::ProtocolError, UserText::Reason("esxi.reply.noTicket")));
+              Refused(QStringLiteral("The host returned no console ticket."), FailureKind::ProtocolError,
+                      UserText::Reason("esxi.reply.noTicket"), FailureStage::Command));
     EXPECT_EQ(server.OpenSessions(), 0);
 
     FakeVim25Server html(identity);
@@ -230,10 +240,10 @@ TEST_F(EsxiTicketTest, EmptyTicketAndUnreadableReplies)
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, html.Port());
     const auto result = Async::WaitFor(
         other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01"), Async::CancellationToken::None()));
-    EXPECT_FALSE(result.Success);
-    EXPECT_FALSE(result.CertificateMismatch);
-    EXPECT_TRUE(result.ErrorMessage.value_or(QString()).startsWith(QStringLiteral("The host's reply is not XML: ")))
-        << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().Kind, FailureKind::IdentityChanged);
+    EXPECT_TRUE(result.error().Message.startsWith(QStringLiteral("The host's reply is not XML: ")))
+        << result.error().Message.toStdString();
     EXPECT_EQ(html.Methods().last(), QStringLiteral("Logout"));
     EXPECT_EQ(html.OpenSessions(), 0);
 }
@@ -247,8 +257,8 @@ TEST_F(EsxiTicketTest, APinMismatchSendsNoByteOfAnyRequest)
 
     const auto result = Acquire(QStringLiteral("web01"));
     const QString presented = Tls::CertificateFingerprint::Compute(identity.Certificate);
-    EXPECT_EQ(result, EsxiWebMksTicketResult::CertMismatch(PinMismatchMessage(otherPin, presented),
-                                                           PinMismatchStatement(otherPin, presented)));
+    EXPECT_EQ(result, Refused(PinMismatchMessage(otherPin, presented), FailureKind::IdentityChanged,
+                              PinMismatchStatement(otherPin, presented), FailureStage::Identity));
     EXPECT_EQ(server.BytesReceived(), 0);
     EXPECT_TRUE(server.Calls().isEmpty());
 }
@@ -258,7 +268,7 @@ TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
     stores.RemoveCertificatePin(endpoint.Id);
     {
         Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
-        EXPECT_TRUE(Acquire(QStringLiteral("web01")).Success);
+        EXPECT_TRUE(Acquire(QStringLiteral("web01")).has_value());
     }
     // A self-signed certificate nobody confirmed carries no password.
     Tests::TestPki pki;
@@ -267,11 +277,11 @@ TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, selfSigned.Port());
     const auto refused = Async::WaitFor(
         other.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01"), Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_FALSE(refused.CertificateMismatch);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().Kind, FailureKind::IdentityChanged);
     // Said by the certificate's fault, not by Qt's English.
-    EXPECT_EQ(refused.Kind, FailureKind::Failed);
-    EXPECT_EQ(refused.Statement, UserText::Reason("tls.certificate.selfSigned"));
+    EXPECT_EQ(refused.error().Kind, FailureKind::Failed);
+    EXPECT_EQ(refused.error().Statement, UserText::Reason("tls.certificate.selfSigned"));
     EXPECT_EQ(selfSigned.BytesReceived(), 0);
 
     // A port that does not speak TLS at all.
@@ -279,8 +289,9 @@ TEST_F(EsxiTicketTest, WithoutAPinOrdinaryValidationDecides)
     EsxiConsoleTicketService notTls(stores.Credentials, stores.Trust, plain.Port());
     const auto spoken = Async::WaitFor(
         notTls.AcquireWebMksTicketAsync(endpoint, 1, QStringLiteral("web01"), Async::CancellationToken::None()));
-    EXPECT_EQ(spoken.Kind, FailureKind::ProtocolError);
-    EXPECT_EQ(spoken.Statement, UserText::Reason("tls.notTls"));
+    ASSERT_FALSE(spoken);
+    EXPECT_EQ(spoken.error().Kind, FailureKind::ProtocolError);
+    EXPECT_EQ(spoken.error().Statement, UserText::Reason("tls.notTls"));
 }
 
 TEST_F(EsxiTicketTest, AnEndpointWithoutAnIdentityTouchesNothing)
@@ -289,13 +300,14 @@ TEST_F(EsxiTicketTest, AnEndpointWithoutAnIdentityTouchesNothing)
          {Endpoints::AuthMethod::None, Endpoints::AuthMethod::ApiKey, Endpoints::AuthMethod::SshKey}) {
         endpoint.Auth.Method = method;
         EXPECT_EQ(Acquire(QStringLiteral("web01")),
-                  EsxiWebMksTicketResult::Failed(UserText::Of("esxi.consoleNeedsIdentity"), FailureKind::InvalidInput));
+                  EsxiWebMksTicketResult(Fail(Failure(
+                      FailureKind::InvalidInput, UserText::Of("esxi.consoleNeedsIdentity"), FailureStage::Login))));
     }
     endpoint.Auth = {.Method = Endpoints::AuthMethod::Identity};
-    EXPECT_FALSE(Acquire(QStringLiteral("web01")).Success);
+    EXPECT_FALSE(Acquire(QStringLiteral("web01")).has_value());
 
     endpoint.Auth.CredentialId = QUuid::createUuid();
-    EXPECT_EQ(Acquire(QStringLiteral("web01")).Statement,
+    EXPECT_EQ(Acquire(QStringLiteral("web01")).error().Statement,
               UserText::Of("endpoint.identityNotFound", {QStringLiteral("esx01")}));
     EXPECT_EQ(server.ConnectionsAccepted(), 0);
 }
@@ -325,14 +337,15 @@ TEST_F(EsxiTicketTest, AControlCharacterInTheLoginSendsNothing)
         stores.AddIdentity({id, QStringLiteral("esx login"), c.user, c.password});
         endpoint.Auth.CredentialId = id;
         const EsxiWebMksTicketResult refused = Acquire(QStringLiteral("web01"));
-        EXPECT_FALSE(refused.Success);
-        EXPECT_EQ(refused.Kind, FailureKind::InvalidInput);
-        EXPECT_EQ(refused.Statement, (UserText{QStringLiteral("endpoint.controlCharacter.") + QLatin1String(c.field),
-                                               {QStringLiteral("esx login")}}));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().Kind, FailureKind::InvalidInput);
+        EXPECT_EQ(refused.error().Statement,
+                  (UserText{QStringLiteral("endpoint.controlCharacter.") + QLatin1String(c.field),
+                            {QStringLiteral("esx login")}}));
     }
     endpoint.Auth.CredentialId = credentialId;
     endpoint.Url = QStringLiteral("127.0.0.1\n:2222");
-    EXPECT_EQ(Acquire(QStringLiteral("web01")).Statement,
+    EXPECT_EQ(Acquire(QStringLiteral("web01")).error().Statement,
               UserText::Of("endpoint.controlCharacter.address", {QStringLiteral("esx01")}));
     EXPECT_EQ(server.ConnectionsAccepted(), 0);
 }
@@ -343,16 +356,16 @@ TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
     source.Cancel();
     const auto canceled =
         Async::WaitFor(service.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), source.Token()));
-    EXPECT_EQ(canceled,
-              EsxiWebMksTicketResult::Failed(Async::OperationCanceledError().Message(), FailureKind::Cancelled));
+    EXPECT_EQ(canceled, Refused(Async::OperationCanceledError().Message(), FailureKind::Cancelled, std::nullopt,
+                                FailureStage::Command));
 
     const Tests::RefusingPort refusing;
     const auto closed = static_cast<quint16>(refusing.Port());
     EsxiConsoleTicketService nowhere(stores.Credentials, stores.Trust, closed);
     const auto refused = Async::WaitFor(
         nowhere.AcquireWebMksTicketAsync(endpoint, 3, QStringLiteral("web01"), Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_FALSE(refused.ErrorMessage.value_or(QString()).isEmpty());
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().Message.isEmpty());
 
     const Tls::TlsProbeResult probeClosed =
         Async::WaitFor(nowhere.ProbeCertificateAsync(QStringLiteral("127.0.0.1"), Async::CancellationToken::None()));

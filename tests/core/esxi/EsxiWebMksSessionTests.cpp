@@ -79,7 +79,7 @@ TEST_F(EsxiWebMksTest, TenThousandMessagesEachWayArriveInOrder)
         }
     });
     ASSERT_EQ(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin(), Async::CancellationToken::None())),
-              EsxiWebMksConnectResult::Ok());
+              EsxiWebMksConnectResult{});
     for (int i = 0; i < Count; ++i) {
         // Started without waiting for the one before, as the console page does.
         auto send = session.SendAsync(QByteArray::number(i), Async::CancellationToken::None());
@@ -107,7 +107,7 @@ TEST_F(EsxiWebMksTest, MessagesArriveWholeWhateverTheirFraming)
         QTimer::singleShot(100, &console, [&console] { console.close(); });
     });
     ASSERT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin(), Async::CancellationToken::None()))
-                    .Success);
+                    .has_value());
     ASSERT_TRUE(SpinUntil([&] { return observer.Closes > 0; }));
     EXPECT_EQ(observer.Messages, (QList<QByteArray>{big, big, QByteArray(), QByteArray("é")}));
     SpinUntil([] { return false; }, 100);
@@ -121,7 +121,7 @@ TEST_F(EsxiWebMksTest, MessagesArriveWholeWhateverTheirFraming)
 TEST_F(EsxiWebMksTest, DisposeIsQuiet)
 {
     ASSERT_TRUE(Async::WaitFor(session.ConnectAsync(TicketFor(server.Port()), Pin(), Async::CancellationToken::None()))
-                    .Success);
+                    .has_value());
     ASSERT_TRUE(SpinUntil([&] { return server.Console != nullptr; }));
     session.Dispose();
     server.Console->sendBinaryMessage("after");
@@ -142,8 +142,9 @@ TEST_F(EsxiWebMksTest, APinMismatchIsRefusedBeforeTheUpgradeRequest)
 
     const auto result =
         Async::WaitFor(session.ConnectAsync(TicketFor(tls.Port()), otherPin, Async::CancellationToken::None()));
-    EXPECT_EQ(result, EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(otherPin, Pin()),
-                                                            PinMismatchStatement(otherPin, Pin())));
+    EXPECT_EQ(result,
+              EsxiWebMksConnectResult(Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(otherPin, Pin()),
+                                                   PinMismatchStatement(otherPin, Pin()), FailureStage::Identity))));
     EXPECT_EQ(tls.BytesReceived(), 0);
     EXPECT_TRUE(tls.Requests().isEmpty());
     Async::WaitFor(session.SendAsync("nothing", Async::CancellationToken::None()));
@@ -156,13 +157,13 @@ TEST_F(EsxiWebMksTest, WithoutAPinOrdinaryValidationDecides)
         Tests::ScopedTrustedAuthority trusted(Tests::SharedLocalAuthority().Authority.Certificate);
         EXPECT_TRUE(Async::WaitFor(
                         session.ConnectAsync(TicketFor(server.Port()), std::nullopt, Async::CancellationToken::None()))
-                        .Success);
+                        .has_value());
     }
     EsxiWebMksSession unconfirmed;
     const auto refused = Async::WaitFor(
         unconfirmed.ConnectAsync(TicketFor(server.Port()), std::nullopt, Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_FALSE(refused.CertificateMismatch);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().Kind, FailureKind::IdentityChanged);
 }
 
 TEST_F(EsxiWebMksTest, ConnectFailuresNameTheAddressButNeverTheTicket)
@@ -171,8 +172,8 @@ TEST_F(EsxiWebMksTest, ConnectFailuresNameTheAddressButNeverTheTicket)
     const auto closed = static_cast<quint16>(refusing.Port());
     const auto refused =
         Async::WaitFor(session.ConnectAsync(TicketFor(closed), Pin(), Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    const QString message = refused.ErrorMessage.value_or(QString());
+    ASSERT_FALSE(refused);
+    const QString message = refused.error().Message;
     EXPECT_TRUE(message.endsWith(QStringLiteral(" (console at wss://127.0.0.1:%1)").arg(closed)))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("ticket")));
@@ -182,6 +183,6 @@ TEST_F(EsxiWebMksTest, ConnectFailuresNameTheAddressButNeverTheTicket)
     Async::CancellationTokenSource source;
     source.Cancel();
     const auto canceled = Async::WaitFor(canceledSession.ConnectAsync(TicketFor(server.Port()), Pin(), source.Token()));
-    EXPECT_EQ(canceled.ErrorMessage.value_or(QString()).left(Async::OperationCanceledError().Message().size()),
+    EXPECT_EQ(canceled.error().Message.left(Async::OperationCanceledError().Message().size()),
               Async::OperationCanceledError().Message());
 }

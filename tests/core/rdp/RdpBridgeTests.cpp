@@ -66,6 +66,11 @@ struct Harness {
     }
 };
 
+std::string Why(const RdpHandshakeResult& result)
+{
+    return result ? std::string() : result.error().Message.toStdString();
+}
+
 } // namespace
 
 TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyTheFirstMessage)
@@ -74,8 +79,7 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     Harness harness;
     Tollgard::Tests::LogCapture everything; // every category at debug level
     const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString() << "\n"
-                                << harness.Log.join('\n').toStdString() << fake.Failure.toStdString();
+    ASSERT_TRUE(result) << Why(result) << "\n" << harness.Log.join('\n').toStdString() << fake.Failure.toStdString();
 
     // Preconnection PDU version 2, id 0, the id as a NUL-terminated UTF-16 blob.
     const QByteArray& pdu = fake.PreconnectionPdu;
@@ -103,7 +107,7 @@ TEST(RdpBridgeHyperV, RunsPreconnectionTlsCredSspAndRewritesTheConfirmAndOnlyThe
     EXPECT_FALSE(harness.Log.join('\n').contains(QLatin1String("4E544C4D53535000030000")));
 
     // The confirm says PROTOCOL_SSL now; every other byte as the server sent it.
-    const auto response = Msg::ReadCleanPathResponse(*result.CleanPathResponse);
+    const auto response = Msg::ReadCleanPathResponse(*result);
     QByteArray expected = FakeRdpListener::DefaultConfirm();
     expected.replace(15, 4, QByteArray("\x01\x00\x00\x00", 4));
     EXPECT_EQ(response.X224, expected);
@@ -131,11 +135,10 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         FakeRdpListener fake({});
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("wrong"));
-        EXPECT_FALSE(result.Success);
-        EXPECT_FALSE(result.CertificateMismatch);
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().Kind, FailureKind::IdentityChanged);
         // The server's errorCode is in the message.
-        ASSERT_TRUE(result.ErrorMessage);
-        EXPECT_EQ(*result.ErrorMessage,
+        EXPECT_EQ(result.error().Message,
                   QStringLiteral("The server sent no public-key answer. The server reported error code 0xC000006D."));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
@@ -144,8 +147,8 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         FakeRdpListener fake({.EchoClientHash = true});
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
-        EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.ErrorMessage, QStringLiteral("The server's public-key check failed."));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().Message, QStringLiteral("The server's public-key check failed."));
         Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
         EXPECT_EQ(fake.DelegatedPassword, std::nullopt);
     }
@@ -154,8 +157,8 @@ TEST(RdpBridgeHyperV, WrongPasswordUnprovenServerOrMissingCredentialsFail)
         FakeRdpListener fake({});
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, std::nullopt);
-        EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.Statement, UserText::Of("rdp.credentialsRequired"));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().Statement, UserText::Of("rdp.credentialsRequired"));
         EXPECT_FALSE(fake.PreconnectionPdu.isEmpty());
         Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
         EXPECT_EQ(fake.TsRequestsRead, 0);
@@ -184,8 +187,8 @@ TEST(RdpBridgeHyperV, OnlyA19ByteNegotiationResponseIsRewritten)
         FakeRdpListener fake({.Confirm = c.confirm});
         Harness harness;
         const RdpHandshakeResult result = harness.StartHyperV(fake, QStringLiteral("Hv-Test-pw1"));
-        ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
-        const auto response = Msg::ReadCleanPathResponse(*result.CleanPathResponse);
+        ASSERT_TRUE(result) << Why(result);
+        const auto response = Msg::ReadCleanPathResponse(*result);
         QByteArray expected = c.confirm;
         if (c.rewritten) {
             expected.replace(15, 4, QByteArray("\x01\x00\x00\x00", 4));
@@ -201,10 +204,10 @@ TEST(RdpBridgeSession, OrdinaryPathPassesTheConfirmUnchangedAndNeverPatches)
     // An empty blob is no blob.
     const RdpHandshakeResult result =
         Async::WaitFor(harness.Start(fake.Port(), std::nullopt, QString(), std::nullopt, std::nullopt));
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(result) << Why(result);
     EXPECT_TRUE(fake.PreconnectionPdu.isEmpty());
     EXPECT_EQ(fake.TsRequestsRead, 0);
-    EXPECT_EQ(Msg::ReadCleanPathResponse(*result.CleanPathResponse).X224, FakeRdpListener::DefaultConfirm());
+    EXPECT_EQ(Msg::ReadCleanPathResponse(*result).X224, FakeRdpListener::DefaultConfirm());
 
     const QByteArray connectInitial = Msg::McsConnectInitial(0x0FFF);
     Async::WaitFor(harness.Session->SendAsync(connectInitial, Async::CancellationToken::None()));
@@ -217,7 +220,7 @@ TEST(RdpBridgeSession, OverlappingSendsArriveInOrder)
     FakeRdpListener fake({.HyperV = false});
     Harness harness;
     ASSERT_TRUE(
-        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).has_value());
     // Sent the way a page sends them: without awaiting, one after another,
     // through the console's Write and SendAsync alike.
     std::vector<QCoro::Task<>> sends;
@@ -240,7 +243,7 @@ TEST(RdpBridgeSession, MegabytesBothWaysAtOnceArriveWholeInOrderAndTheEndComesAf
     FakeRdpListener fake({.HyperV = false});
     Harness harness;
     ASSERT_TRUE(
-        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).has_value());
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
     // Counted blocks of odd sizes, so that a byte lost, doubled or moved
     // between reads, records or partial writes shows; both directions at once
@@ -282,7 +285,7 @@ TEST(RdpBridgeSession, ServerCloseRaisesClosedOnceAndDisposeAfterwardsNothing)
     FakeRdpListener fake({.HyperV = false});
     Harness harness;
     ASSERT_TRUE(
-        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).has_value());
     fake.CloseClient();
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return harness.ClosedCount > 0; }));
     harness.Session->Dispose();
@@ -297,7 +300,7 @@ TEST(RdpBridgeSession, DisposeEndsTheRelayQuietlyAndLaterSendsWriteNothing)
     FakeRdpListener fake({.HyperV = false});
     Harness harness;
     ASSERT_TRUE(
-        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).Success);
+        Async::WaitFor(harness.Start(fake.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt)).has_value());
     ASSERT_TRUE(Tollgard::Tests::SpinUntil([&] { return fake.StartUpDone(); }));
     harness.Session->Dispose();
     EXPECT_EQ(harness.Session->CurrentState(), Harness::State::Closed);
@@ -318,7 +321,7 @@ TEST(RdpBridgeSession, ASessionDestroyedByItsOwnReceiverOrMidSendLeavesNothingBe
         Msg::CleanPathRequest(QStringLiteral("127.0.0.1:%1").arg(fake.Port()), Msg::ClientX224Request());
     ASSERT_TRUE(
         Async::WaitFor(session->PerformCleanPathHandshakeAsync(request, std::nullopt, Async::CancellationToken::None()))
-            .Success);
+            .has_value());
     // A write still in flight when the session goes, then the page's handler
     // destroying the session from inside DataReceived.
     auto pending = session->SendAsync(QByteArray(1 << 20, 'p'), Async::CancellationToken::None());
@@ -343,7 +346,7 @@ TEST(RdpBridgeSession, DisposeDuringTheStartUpEndsItAtOnceAndASecondRequestStart
     // answered at once, without a connection of its own.
     const RdpHandshakeResult second =
         Async::WaitFor(harness.Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-    EXPECT_FALSE(second.Success);
+    EXPECT_FALSE(second);
     Async::WaitFor(Async::Delay(200ms, Async::CancellationToken::None()));
     QElapsedTimer timer;
     timer.start();
@@ -353,7 +356,7 @@ TEST(RdpBridgeSession, DisposeDuringTheStartUpEndsItAtOnceAndASecondRequestStart
     // did not end it would wait for.
     EXPECT_LT(std::chrono::milliseconds(timer.elapsed()), InteractiveRdpSession::HandshakeTimeout / 2)
         << "the disposed start-up took that long to end";
-    EXPECT_FALSE(first.Success);
+    EXPECT_FALSE(first);
     EXPECT_LE(silent.Connections(), 1) << "the second request made a connection of its own";
     Async::WaitFor(harness.Session->SendAsync("nothing", Async::CancellationToken::None()));
     EXPECT_EQ(harness.ClosedCount, 0);
@@ -367,7 +370,7 @@ TEST(RdpBridgeSession, DestroyingTheSessionDuringTheStartUpIsSafe)
     Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
     harness.reset();
     const RdpHandshakeResult result = Async::WaitFor(std::move(running));
-    EXPECT_FALSE(result.Success);
+    EXPECT_FALSE(result);
 }
 
 TEST(RdpBridgeSession, StartUpFailuresAreResults)
@@ -377,15 +380,15 @@ TEST(RdpBridgeSession, StartUpFailuresAreResults)
         Harness harness;
         const RdpHandshakeResult result =
             Async::WaitFor(harness.Start(refusing.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-        EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.Kind, FailureKind::Refused) << result.ErrorMessage.value_or(QString()).toStdString();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().Kind, FailureKind::Refused) << Why(result);
     }
     {
         Harness harness;
         const RdpHandshakeResult result = Async::WaitFor(harness.Session->PerformCleanPathHandshakeAsync(
             QByteArray("\x30\x03\x02\x01\x01", 5), std::nullopt, Async::CancellationToken::None()));
-        EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.ErrorMessage && result.ErrorMessage->contains(QLatin1String("destination")));
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().Message.contains(QLatin1String("destination")));
     }
     for (const char* destination : {"localhost", "localhost:rdp"}) {
         Harness harness;
@@ -406,12 +409,11 @@ TEST(RdpBridgeSession, ASilentServerFailsAtTheDeadlineWithTheTimeOutText)
     const RdpHandshakeResult result =
         Async::WaitFor(harness.Start(silent.Port(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_GE(timer.elapsed(), 11500);
-    EXPECT_FALSE(result.Success);
-    ASSERT_TRUE(result.ErrorMessage);
-    EXPECT_TRUE(result.ErrorMessage->startsWith(
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().Message.startsWith(
         QLatin1String("The RDP connection start-up did not finish within 12 seconds. OperationCanceledError: ")))
-        << result.ErrorMessage->toStdString();
-    EXPECT_EQ(result.Kind, FailureKind::TimedOut);
+        << result.error().Message.toStdString();
+    EXPECT_EQ(result.error().Kind, FailureKind::TimedOut);
 }
 
 TEST(RdpBridgeSession, ParseDestinationSplitsAtTheLastColon)
@@ -445,7 +447,7 @@ TEST(RdpBridgeSession, TheLogNeverShowsTheClientsProxyAuthTokenOrUserName)
     const RdpHandshakeResult result = Async::WaitFor(
         harness.Session->PerformCleanPathHandshakeAsync(writer.Encode(), std::nullopt, Async::CancellationToken::None(),
                                                         [&harness](const QString& line) { harness.Log.append(line); }));
-    ASSERT_TRUE(result.Success);
+    ASSERT_TRUE(result);
     EXPECT_FALSE(harness.Log.isEmpty());
     for (const QString& log : {harness.Log.join('\n'), category.Text()}) {
         for (const QByteArray& secret : {QByteArray("gateway-secret-token"), QByteArray("cookie-user")}) {
@@ -464,6 +466,6 @@ TEST(RdpBridgeSession, AnIpv6DestinationKeepsItsBracketsInTheAnswerAndConnects)
         Msg::CleanPathRequest(QStringLiteral("[::1]:%1").arg(fake.Port()), Msg::ClientX224Request());
     const RdpHandshakeResult result = Async::WaitFor(
         harness.Session->PerformCleanPathHandshakeAsync(request, std::nullopt, Async::CancellationToken::None()));
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(Msg::ReadCleanPathResponse(*result.CleanPathResponse).ServerAddress, QStringLiteral("[::1]"));
+    ASSERT_TRUE(result) << Why(result);
+    EXPECT_EQ(Msg::ReadCleanPathResponse(*result).ServerAddress, QStringLiteral("[::1]"));
 }

@@ -108,8 +108,8 @@ TEST(RdpAgainstFreeRdp, CredSspWithTheRightPasswordIsAcceptedAndTheServerKeepsTh
     QStringList log;
     const auto result = Async::WaitFor(
         RunCredSsp(*opened.Connection, opened.Certificate, QString::fromLatin1(FreeRdpShadowServer::Password), &log));
-    EXPECT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString() << "\n"
-                                << log.join('\n').toStdString() << server->Output().toStdString();
+    EXPECT_TRUE(result) << (result ? QString() : result.error().Message).toStdString() << "\n"
+                        << log.join('\n').toStdString() << server->Output().toStdString();
     EXPECT_TRUE(Async::WaitFor(StaysOpen(*opened.Connection, 1500ms))) << server->Output().toStdString();
     // Neither the password nor the AUTHENTICATE message shows in the log.
     EXPECT_FALSE(log.join('\n').contains(QString::fromLatin1(FreeRdpShadowServer::Password)));
@@ -124,13 +124,13 @@ TEST(RdpAgainstFreeRdp, CredSspWithAWrongPasswordFailsClearly)
     QStringList log;
     const auto result =
         Async::WaitFor(RunCredSsp(*opened.Connection, opened.Certificate, QStringLiteral("wrong"), &log));
-    EXPECT_FALSE(result.Success);
-    ASSERT_TRUE(result.ErrorMessage);
-    EXPECT_EQ(*result.ErrorMessage,
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().Message,
               QStringLiteral("CredSSP failed: the server closed the connection after the NTLM authentication; the user "
                              "name or password was probably not accepted. The connection ended before the message was "
                              "complete."));
-    EXPECT_EQ(result.Kind, FailureKind::LoginRefused);
+    EXPECT_EQ(result.error().Kind, FailureKind::LoginRefused);
+    EXPECT_EQ(result.error().Stage, FailureStage::Login);
 }
 
 namespace {
@@ -222,10 +222,10 @@ TEST(RdpAgainstFreeRdp, BridgeAnswersWithTheServersConfirmAndCertificateThenRela
     auto server = FreeRdpShadowServer::Start({});
     ASSERT_TRUE(server);
     auto bridged = Bridge(server->Port(), OpenSslFingerprint(*server));
-    ASSERT_TRUE(bridged->Result.Success) << bridged->Result.ErrorMessage.value_or(QString()).toStdString() << "\n"
-                                         << bridged->Log.join('\n').toStdString();
-    ASSERT_TRUE(bridged->Result.CleanPathResponse);
-    const auto response = Msg::ReadCleanPathResponse(*bridged->Result.CleanPathResponse);
+    ASSERT_TRUE(bridged->Result) << (bridged->Result ? QString() : bridged->Result.error().Message).toStdString()
+                                 << "\n"
+                                 << bridged->Log.join('\n').toStdString();
+    const auto response = Msg::ReadCleanPathResponse(*bridged->Result);
     EXPECT_EQ(response.Version, 3390);
     // The server's confirm as it came: an RDP_NEG_RSP selecting CredSSP,
     // which the web client then runs through the relay.
@@ -265,12 +265,14 @@ TEST(RdpAgainstFreeRdp, BridgeRefusesACertificateThatDiffersFromThePinAndRelaysN
     for (const QString& pin : {QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="), QString()}) {
         SCOPED_TRACE(pin.toStdString());
         auto bridged = Bridge(server->Port(), pin);
-        EXPECT_FALSE(bridged->Result.Success);
-        EXPECT_TRUE(bridged->Result.CertificateMismatch);
-        EXPECT_EQ(bridged->Result.ObservedCertFingerprint, observed);
-        EXPECT_FALSE(bridged->Result.CleanPathResponse);
-        ASSERT_TRUE(bridged->Result.ErrorMessage);
-        EXPECT_TRUE(bridged->Result.ErrorMessage->contains(observed));
+        ASSERT_FALSE(bridged->Result);
+        EXPECT_EQ(bridged->Result.error().Kind, FailureKind::IdentityChanged);
+        EXPECT_EQ(bridged->Result.error().Stage, FailureStage::Identity);
+        // The one presented, for the page to show beside the pin.
+        EXPECT_EQ(bridged->Result.error().Statement, pin.isEmpty()
+                                                         ? UserText::Of("trust.notConfirmed", {observed})
+                                                         : UserText::Reason("trust.pinChanged", {pin, observed}));
+        EXPECT_TRUE(bridged->Result.error().Message.contains(observed));
         // The console closed with the start-up, once; later client messages
         // go nowhere, and nothing comes back.
         Async::WaitFor(

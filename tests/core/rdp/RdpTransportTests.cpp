@@ -138,11 +138,11 @@ TEST(CredSspAgainstScriptedServers, EarlyEndsAndErrorCodesAreFailedResults)
         CredSsp::CredSspClient client;
         const auto result = Async::WaitFor(client.AuthenticateAsync(
             stream, "key", QString(), QStringLiteral("u"), QStringLiteral("p"), Async::CancellationToken::None()));
-        EXPECT_FALSE(result.Success);
-        ASSERT_TRUE(result.ErrorMessage);
-        EXPECT_EQ(*result.ErrorMessage, QString::fromLatin1(c.expected));
-        EXPECT_EQ(result.Kind, c.kind);
-        EXPECT_EQ(result.Statement ? result.Statement->ForLog() : QString(),
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().Message, QString::fromLatin1(c.expected));
+        EXPECT_EQ(result.error().Kind, c.kind);
+        EXPECT_EQ(result.error().Stage, FailureStage::Login);
+        EXPECT_EQ(result.error().Statement ? result.error().Statement->ForLog() : QString(),
                   QString::fromLatin1(c.reason ? c.reason : ""));
     }
 }
