@@ -49,29 +49,29 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({SubProtocol()});
     const QString pinned = trustedFingerprint.value_or(QString());
-    const std::optional<OpenFailure> failure = co_await OpenAsync(QNetworkRequest(address), std::move(options),
-                                                                  std::move(trustedFingerprint), std::move(token));
-    if (!failure) {
+    const OpenResult opened = co_await OpenAsync(QNetworkRequest(address), std::move(options),
+                                                 std::move(trustedFingerprint), std::move(token));
+    if (opened.Opened) {
         StartRelay();
         co_return EsxiWebMksConnectResult::Ok();
     }
-    if (!failure->ConsoleGone && failure->PresentedFingerprint) {
-        co_return EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(pinned, *failure->PresentedFingerprint),
-                                                        PinMismatchStatement(pinned, *failure->PresentedFingerprint));
+    if (!opened.ConsoleGone && opened.PresentedFingerprint) {
+        co_return EsxiWebMksConnectResult::CertMismatch(PinMismatchMessage(pinned, *opened.PresentedFingerprint),
+                                                        PinMismatchStatement(pinned, *opened.PresentedFingerprint));
     }
+    const Failure& failure = opened.Opened.error();
     const QString message =
-        ConnectFailed(failure->ConsoleGone ? QStringLiteral("The console was closed") : failure->Message, address);
+        ConnectFailed(opened.ConsoleGone ? QStringLiteral("The console was closed") : failure.Message, address);
     qCInfo(esxiLog).noquote() << QStringLiteral("WebMKS console failed: ") + message;
-    if (failure->ConsoleGone) {
+    if (opened.ConsoleGone) {
         co_return EsxiWebMksConnectResult::Failed(message, FailureKind::Cancelled);
     }
     // A failed TLS handshake has a reason of its own; otherwise the socket's
     // words stand verbatim in the reason.
     co_return EsxiWebMksConnectResult::Failed(
-        message, failure->Kind,
-        failure->Statement
-            ? *failure->Statement
-            : UserText::Reason("esxi.console.connectFailed", {failure->Message, ConsoleOrigin(address)}));
+        message, failure.Kind,
+        failure.Statement ? *failure.Statement
+                          : UserText::Reason("esxi.console.connectFailed", {failure.Message, ConsoleOrigin(address)}));
 }
 
 QCoro::Task<> EsxiWebMksSession::SendAsync(QByteArray bytes, Async::CancellationToken token)

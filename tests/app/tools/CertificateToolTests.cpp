@@ -58,8 +58,7 @@ public:
         Port = port;
         co_await Replies.PassAsync(token);
         // QCoro moves from what co_return names: hand it a copy.
-        auto copy = Result;
-        co_return copy;
+        co_return Core::Tls::CertificateInspectionResult(Result);
     }
 };
 
