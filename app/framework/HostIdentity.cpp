@@ -20,14 +20,10 @@ PresentedIdentity PresentedIdentity::FromSsh(const Core::Ssh::SshHostProbeResult
 PresentedIdentity PresentedIdentity::FromTls(const Core::Tls::TlsProbeResult& probe, const QString& action,
                                              const QString& host)
 {
-    if (probe.FingerprintSha256 && probe.Status == Core::Tls::TlsProbeStatus::Success) {
-        return {probe.FingerprintSha256, {Outcome::None, {}, {}, {}}};
+    if (probe) {
+        return {*probe, {Outcome::None, {}, {}, {}}};
     }
-    Outcome kind = probe.Kind;
-    if (kind == Outcome::None) {
-        kind = probe.Status == Core::Tls::TlsProbeStatus::TimedOut ? Outcome::TimedOut : Outcome::Failed;
-    }
-    return {std::nullopt, Failures::FromKind(kind, probe.ErrorMessage, probe.Statement, action, host)};
+    return {std::nullopt, Failure(probe.error(), action, host)};
 }
 
 QCoro::Task<SettledIdentity> HostIdentity::SettleAsync(std::optional<QString> stored, PresentedIdentity presented,

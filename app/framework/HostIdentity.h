@@ -2,6 +2,7 @@
 
 #include "app/framework/Failure.h"
 #include "core/async/CancellationToken.h"
+#include "core/tls/CertificateProbeService.h"
 
 #include <QString>
 
@@ -11,9 +12,6 @@
 
 namespace Tollgard::Core::Ssh {
 struct SshHostProbeResult;
-}
-namespace Tollgard::Core::Tls {
-struct TlsProbeResult;
 }
 
 namespace Tollgard::App::Framework {

@@ -2,6 +2,6 @@
 
 namespace Tollgard::Core::Diagnostics::DiagnosticsDemoData {
 
-PingProbeResult WindowsRdpPingResult() { return {true, QStringLiteral("192.0.2.10"), 8, std::nullopt}; }
+PingEcho WindowsRdpPingResult() { return {PingAnswer::Reply, QStringLiteral("192.0.2.10"), 8}; }
 
 } // namespace Tollgard::Core::Diagnostics::DiagnosticsDemoData

@@ -8,6 +8,6 @@
 // Canned records for demonstration endpoints (see Monitoring::DemoAnswer).
 namespace Tollgard::Core::Diagnostics::DiagnosticsDemoData {
 
-PingProbeResult WindowsRdpPingResult();
+PingEcho WindowsRdpPingResult();
 
 } // namespace Tollgard::Core::Diagnostics::DiagnosticsDemoData

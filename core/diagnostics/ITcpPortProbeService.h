@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QList>
 #include <QString>
@@ -15,22 +14,21 @@
 
 namespace Tollgard::Core::Diagnostics {
 
-struct TcpPortCheckResult {
-    bool Open = false;
-    // Whole milliseconds until the connection stood; only when open.
-    std::optional<std::int64_t> ConnectMs;
-    // The server's first data without trailing line breaks; only when open.
+// A port that accepted a connection.
+struct TcpOpenPort {
+    // Whole milliseconds until the connection stood.
+    std::int64_t ConnectMs = 0;
+    // The server's first data without trailing line breaks; none when it
+    // sent nothing in time.
     std::optional<QString> Banner;
-    // Why the port counts as closed; only when not open.
-    std::optional<QString> ErrorMessage;
-    // Why it counts as closed; None when open.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words (a port out of range), for
-    // the page; ErrorMessage then holds its key.
-    std::optional<UserText> Statement;
 
-    bool operator==(const TcpPortCheckResult&) const = default;
+    bool operator==(const TcpOpenPort&) const = default;
 };
+
+// The open port, or why the port counts as closed: the connect's failure
+// (Connect stage), or a refusal in the application's own words (a port out
+// of range: InvalidInput with its statement, nothing sent).
+using TcpPortCheckResult = Result<TcpOpenPort>;
 
 class ITcpPortProbeService {
 public:

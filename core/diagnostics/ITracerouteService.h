@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QString>
 
@@ -13,25 +12,26 @@
 
 namespace Tollgard::Core::Diagnostics {
 
-// What one TTL-limited probe found.
-struct TracerouteHopResult {
+// What one TTL-limited probe that went out found; silence is what the
+// probe saw, not a failure of the probe.
+struct TracerouteHop {
     std::int32_t Ttl = 0;
     // The destination, or the router that reported the expiry.
     std::optional<QString> IpAddress;
     std::int64_t RoundtripMs = 0;
     bool ReachedDestination = false;
-    // No usable answer: no reply in time, an unexpected status or an error.
+    // No usable answer: no reply in time, or an unexpected status.
     bool TimedOut = false;
-    std::optional<QString> ErrorMessage;
-    // Why nothing could be sent (HostNotFound: the name does not resolve, so
-    // no later hop will answer either); None when a probe went out.
-    FailureKind Kind = FailureKind::None;
-    // Why nothing could be sent, in the application's own words (no right
-    // to send ICMP), for the page to show in the user's language.
-    std::optional<UserText> Statement;
+    // The unexpected ICMP status by name, for the log.
+    std::optional<QString> Detail;
 
-    bool operator==(const TracerouteHopResult&) const = default;
+    bool operator==(const TracerouteHop&) const = default;
 };
+
+// The hop, or why nothing could be sent (HostNotFound: the name does not
+// resolve, so no later hop will answer either; no right to send ICMP, with
+// its statement).
+using TracerouteHopResult = Result<TracerouteHop>;
 
 class ITracerouteService {
 public:

@@ -1,28 +1,21 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 namespace Tollgard::Core::Diagnostics {
 
+// What a lookup met: the last server asked, whether it answered or not,
+// and its whole reply, unchanged, or why there is none (a refusal in the
+// application's own words, a query that cannot be sent, is InvalidInput
+// with its statement, and then no server was asked).
 struct WhoisResult {
-    bool Success = false;
-    // The last server's whole reply, unchanged; only on success.
-    std::optional<QString> RawResponse;
-    std::optional<QString> ErrorMessage;
-    FailureKind Kind = FailureKind::None;
-    // The server the failure concerns.
     QString Server;
-    // A refusal in the application's own words (a query that cannot be
-    // sent), for the page; ErrorMessage then holds its key.
-    std::optional<UserText> Statement;
+    Result<QString> Reply;
 
     bool operator==(const WhoisResult&) const = default;
 };

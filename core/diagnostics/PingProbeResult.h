@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QString>
 
@@ -10,25 +9,32 @@
 
 namespace Tollgard::Core::Diagnostics {
 
-// The outcome of one ICMP echo request.
-struct PingProbeResult {
-    bool Success = false;
-    // The replying address in standard text form, on success.
-    std::optional<QString> IpAddress;
-    // Round-trip time on success, 0 otherwise.
-    std::int64_t RoundtripMs = 0;
-    // Why no reply came, on failure.
-    std::optional<QString> ErrorMessage;
-    // Why no reply came (TimedOut, HostNotFound, Unreachable, ...); None on success.
-    FailureKind Kind = FailureKind::None;
-    // A probe went out; false when nothing could be sent (a name that does
-    // not resolve, no right to send ICMP), which no later probe changes.
-    bool Sent = true;
-    // Why nothing could be sent, in the application's own words (no right
-    // to send ICMP), for the page to show in the user's language.
-    std::optional<UserText> Statement;
-
-    bool operator==(const PingProbeResult&) const = default;
+// What the network answered to one echo request that went out.
+enum class PingAnswer : std::int32_t {
+    // The echo reply came.
+    Reply = 0,
+    // Nothing came in time.
+    NoReply = 1,
+    // The network reported the destination out of reach (an ICMP error).
+    Unreachable = 2,
 };
+
+// One echo request that went out, and what came back: no answer is what
+// the probe saw, not a failure of the probe.
+struct PingEcho {
+    PingAnswer Answer = PingAnswer::Reply;
+    // The replying address in standard text form, on a reply.
+    std::optional<QString> IpAddress;
+    // Round-trip time on a reply, 0 otherwise.
+    std::int64_t RoundtripMs = 0;
+    // What the network reported instead, in English, for Unreachable.
+    QString Detail;
+
+    bool operator==(const PingEcho&) const = default;
+};
+
+// The echo, or why nothing could be sent (a name that does not resolve, no
+// right to send ICMP), which no later probe changes.
+using PingProbeResult = Result<PingEcho>;
 
 } // namespace Tollgard::Core::Diagnostics

@@ -17,19 +17,19 @@ QCoro::Task<PingProbeResult> PingService::PingOnceAsync(QString host, int timeou
         reply = co_await sender.SendAsync(host, timeoutMs, defaultData, options, ct);
     } catch (const IcmpEchoError& error) {
         qCInfo(diagnosticsLog).noquote() << QStringLiteral("Ping of %1 failed: %2").arg(host, error.Message());
-        co_return PingProbeResult{false, std::nullopt, 0, error.Message(), error.Kind(), false, error.Statement()};
+        co_return Fail(Failure::Of(error, FailureStage::Connect));
     }
     if (reply.Status != static_cast<std::int32_t>(IcmpStatus::Success)) {
-        const FailureKind kind = static_cast<IcmpStatus>(reply.Status) == IcmpStatus::TimedOut
-                                     ? FailureKind::TimedOut
-                                     : FailureKind::Unreachable;
-        co_return PingProbeResult{false, std::nullopt, 0, DescribeStatus(reply.Status), kind};
+        if (static_cast<IcmpStatus>(reply.Status) == IcmpStatus::TimedOut) {
+            co_return PingEcho{PingAnswer::NoReply};
+        }
+        co_return PingEcho{PingAnswer::Unreachable, std::nullopt, 0, DescribeStatus(reply.Status)};
     }
     std::optional<QString> address;
     if (reply.Address) {
         address = reply.Address->toString();
     }
-    co_return PingProbeResult{true, address, reply.RoundtripMs, std::nullopt};
+    co_return PingEcho{PingAnswer::Reply, address, reply.RoundtripMs};
 }
 
 QString PingService::DescribeStatus(std::int32_t status)

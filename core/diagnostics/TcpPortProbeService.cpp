@@ -281,8 +281,7 @@ QCoro::Task<TcpPortCheckResult> TcpPortProbeService::CheckPortAsync(QString host
     ct.ThrowIfCancellationRequested();
     if (!IsPortNumber(port)) {
         const UserText outside = UserText::Of("portCheck.portOutOfRange", {QString::number(port)});
-        co_return TcpPortCheckResult{false,  std::nullopt, std::nullopt, outside.ForLog(), FailureKind::InvalidInput,
-                                     outside};
+        co_return Fail(Failure(FailureKind::InvalidInput, outside));
     }
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -308,11 +307,11 @@ QCoro::Task<TcpPortCheckResult> TcpPortProbeService::CheckPortAsync(QString host
     }
     const std::int64_t connectMs = stopwatch.elapsed();
     if (failure) {
-        co_return TcpPortCheckResult{false, std::nullopt, std::nullopt, failure, kind};
+        co_return Fail(Failure(kind, *failure, std::nullopt, FailureStage::Connect));
     }
     const std::optional<QString> banner = co_await TryReadBannerAsync(socket, ct);
     socket.abort();
-    co_return TcpPortCheckResult{true, connectMs, banner, std::nullopt};
+    co_return TcpOpenPort{connectMs, banner};
 }
 
 QCoro::Task<QList<int>> TcpPortProbeService::ScanPortsAsync(QString host, QList<int> ports, int timeoutMs,

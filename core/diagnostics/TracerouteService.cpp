@@ -22,8 +22,7 @@ QCoro::Task<TracerouteHopResult> TracerouteService::ProbeHopAsync(QString host, 
     } catch (const IcmpEchoError& error) {
         qCInfo(diagnosticsLog).noquote()
             << QStringLiteral("Route probe to %1 (hop %2) failed: %3").arg(host).arg(ttl).arg(error.Message());
-        co_return TracerouteHopResult{ttl,          std::nullopt,     0, false, true, error.Message(),
-                                      error.Kind(), error.Statement()};
+        co_return Fail(Failure::Of(error, FailureStage::Connect));
     }
     std::optional<QString> address;
     if (reply.Address) {
@@ -31,13 +30,13 @@ QCoro::Task<TracerouteHopResult> TracerouteService::ProbeHopAsync(QString host, 
     }
     switch (static_cast<IcmpStatus>(reply.Status)) {
     case IcmpStatus::Success:
-        co_return TracerouteHopResult{ttl, address, reply.RoundtripMs, true, false, std::nullopt};
+        co_return TracerouteHop{ttl, address, reply.RoundtripMs, true, false, std::nullopt};
     case IcmpStatus::TtlExpired:
-        co_return TracerouteHopResult{ttl, address, reply.RoundtripMs, false, false, std::nullopt};
+        co_return TracerouteHop{ttl, address, reply.RoundtripMs, false, false, std::nullopt};
     case IcmpStatus::TimedOut:
-        co_return TracerouteHopResult{ttl, std::nullopt, 0, false, true, std::nullopt};
+        co_return TracerouteHop{ttl, std::nullopt, 0, false, true, std::nullopt};
     default:
-        co_return TracerouteHopResult{ttl, std::nullopt, 0, false, true, IcmpStatusName(reply.Status)};
+        co_return TracerouteHop{ttl, std::nullopt, 0, false, true, IcmpStatusName(reply.Status)};
     }
 }
 

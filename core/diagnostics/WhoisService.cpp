@@ -104,7 +104,7 @@ QCoro::Task<WhoisResult> WhoisService::LookupAsync(QString query, Async::Cancell
 {
     const QString trimmed = query.trimmed();
     const auto refuse = [](UserText why) {
-        return WhoisResult{false, std::nullopt, why.ForLog(), FailureKind::InvalidInput, {}, why};
+        return WhoisResult{{}, Fail(Failure(FailureKind::InvalidInput, std::move(why)))};
     };
     if (trimmed.isEmpty()) {
         co_return refuse(UserText::Of("whois.queryEmpty"));
@@ -119,19 +119,19 @@ QCoro::Task<WhoisResult> WhoisService::LookupAsync(QString query, Async::Cancell
         const QString root = co_await QueryServerAsync(server, m_settings.Port, m_settings.Timeout, trimmed, ct);
         const std::optional<QString> referral = ParseReferServer(root);
         if (!referral || referral->compare(m_settings.RootWhoisServer, Qt::CaseInsensitive) == 0) {
-            co_return WhoisResult{true, root, std::nullopt};
+            co_return WhoisResult{server, root};
         }
         server = *referral;
         const QString referred = co_await QueryServerAsync(server, m_settings.Port, m_settings.Timeout, trimmed, ct);
-        co_return WhoisResult{true, referred, std::nullopt};
+        co_return WhoisResult{server, referred};
     } catch (const Async::OperationCanceledError&) {
         if (ct.IsCancellationRequested()) {
             throw;
         }
         qCInfo(diagnosticsLog).noquote() << QStringLiteral("Whois: no answer in time");
-        co_return WhoisResult{false, std::nullopt, std::nullopt, FailureKind::TimedOut, server};
+        co_return WhoisResult{server, Fail(Failure(FailureKind::TimedOut))};
     } catch (const Error& error) {
-        co_return WhoisResult{false, std::nullopt, error.Message(), error.Kind(), server};
+        co_return WhoisResult{server, Fail(Failure::Of(error))};
     }
 }
 

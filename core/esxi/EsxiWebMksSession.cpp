@@ -49,29 +49,30 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({SubProtocol()});
     const QString pinned = trustedFingerprint.value_or(QString());
-    const std::optional<OpenFailure> failure = co_await OpenAsync(QNetworkRequest(address), std::move(options),
-                                                                  std::move(trustedFingerprint), std::move(token));
-    if (!failure) {
+    const OpenResult opened = co_await OpenAsync(QNetworkRequest(address), std::move(options),
+                                                 std::move(trustedFingerprint), std::move(token));
+    if (opened.Opened) {
         StartRelay();
         co_return EsxiWebMksConnectResult{};
     }
-    if (!failure->ConsoleGone && failure->PresentedFingerprint) {
+    if (!opened.ConsoleGone && opened.PresentedFingerprint) {
         co_return Core::Fail(
-            Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, *failure->PresentedFingerprint),
-                    PinMismatchStatement(pinned, *failure->PresentedFingerprint), FailureStage::Identity));
+            Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, *opened.PresentedFingerprint),
+                    PinMismatchStatement(pinned, *opened.PresentedFingerprint), FailureStage::Identity));
     }
+    const Failure& failure = opened.Opened.error();
     const QString message =
-        ConnectFailed(failure->ConsoleGone ? QStringLiteral("The console was closed") : failure->Message, address);
+        ConnectFailed(opened.ConsoleGone ? QStringLiteral("The console was closed") : failure.Message, address);
     qCInfo(esxiLog).noquote() << QStringLiteral("WebMKS console failed: ") + message;
-    if (failure->ConsoleGone) {
+    if (opened.ConsoleGone) {
         co_return Core::Fail(Failure(FailureKind::Cancelled, message, std::nullopt, FailureStage::Connect));
     }
     // A failed TLS handshake has a reason of its own; otherwise the socket's
     // words stand verbatim in the reason.
     co_return Core::Fail(Failure(
-        failure->Kind, message,
-        failure->Statement ? *failure->Statement
-                           : UserText::Reason("esxi.console.connectFailed", {failure->Message, ConsoleOrigin(address)}),
+        failure.Kind, message,
+        failure.Statement ? *failure.Statement
+                           : UserText::Reason("esxi.console.connectFailed", {failure.Message, ConsoleOrigin(address)}),
         FailureStage::Connect));
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QString>
 
@@ -25,21 +24,12 @@ struct IpGeolocationInfo {
     bool operator==(const IpGeolocationInfo&) const = default;
 };
 
-// What a lookup found: the location, or why there is none.
-struct IpGeolocationLookup {
-    std::optional<IpGeolocationInfo> Location;
-    // Why there is none, as the last provider asked failed (or the address
-    // itself: HostNotFound for a name that does not resolve, InvalidInput for
-    // one that is not public); None with a location.
-    FailureKind Kind = FailureKind::None;
-    // That failure in the provider's or the network's own words.
-    std::optional<QString> ErrorMessage;
-    // The reason by key, where there is one of the application's own (the
-    // provider's HTTP status).
-    std::optional<UserText> Statement;
-
-    bool operator==(const IpGeolocationLookup&) const = default;
-};
+// What a lookup found: the location, or why there is none, as the last
+// provider asked failed (or the address itself: HostNotFound for a name
+// that does not resolve, InvalidInput for one that is not public), with the
+// reason by key where there is one of the application's own (the
+// provider's HTTP status).
+using IpGeolocationLookup = Result<IpGeolocationInfo>;
 
 class IIpGeolocationService {
 public:

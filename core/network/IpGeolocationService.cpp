@@ -76,54 +76,67 @@ std::optional<Reply> ReadReply(const QByteArray& body)
     return Json::Wire::Read<Reply>(QByteArrayView(body));
 }
 
-// One provider's reply, or why there is none.
-template<typename Reply>
-struct Fetched {
-    std::optional<Reply> Answer;
-    IpGeolocationLookup Failure;
-};
+tl::unexpected<Failure> NoLocation(FailureKind kind, QString reason, std::optional<UserText> statement = std::nullopt)
+{
+    return Fail(Failure(kind, std::move(reason), std::move(statement), FailureStage::Command));
+}
 
-IpGeolocationLookup NoLocation(FailureKind kind, QString reason) { return {std::nullopt, kind, std::move(reason)}; }
+// A request that got no reply, as the transport met it: its kind where it
+// named one, else what its outcome says (a time-out, the caller's cancel, a
+// failed exchange).
+Failure NoReply(const Http::HttpGetResponse& response)
+{
+    FailureKind kind = response.Kind;
+    if (kind == FailureKind::None) {
+        switch (response.Result) {
+        case Http::HttpGetResponse::Outcome::TimedOut:
+            kind = FailureKind::TimedOut;
+            break;
+        case Http::HttpGetResponse::Outcome::Canceled:
+            kind = FailureKind::Cancelled;
+            break;
+        case Http::HttpGetResponse::Outcome::Completed:
+        case Http::HttpGetResponse::Outcome::Failed:
+            kind = FailureKind::Failed;
+            break;
+        }
+    }
+    return Failure(kind, response.ErrorMessage, response.Statement, FailureStage::Connect);
+}
 
 // One provider's reply: none, after telling the log why, for a failed
 // request, a status outside 2xx, an unreadable body or the JSON literal null.
 template<typename Reply>
-QCoro::Task<Fetched<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*log)(const QString&),
-                                            Async::CancellationToken token)
+QCoro::Task<Result<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*log)(const QString&),
+                                           Async::CancellationToken token)
 {
     Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
     const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (response.Result == Http::HttpGetResponse::Outcome::Canceled) {
         // The caller gave up (a page that went, a newer read): not the provider's fault.
-        co_return Fetched<Reply>{std::nullopt, NoLocation(FailureKind::Cancelled, response.ErrorMessage)};
+        co_return Fail(Failure(FailureKind::Cancelled, response.ErrorMessage, std::nullopt, FailureStage::Connect));
     }
     if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
         log(provider + response.ErrorMessage);
-        const FailureKind kind = response.Kind == FailureKind::None ? FailureKind::Unreachable : response.Kind;
-        IpGeolocationLookup failed = NoLocation(kind, response.ErrorMessage);
-        failed.Statement = response.Statement;
-        co_return Fetched<Reply>{std::nullopt, std::move(failed)};
+        co_return Fail(NoReply(response));
     }
     if (!response.IsSuccessStatus()) {
         log(provider + QString::number(response.Status));
-        IpGeolocationLookup refused =
-            NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status));
-        refused.Statement = Http::StatusReason(response.Status);
-        co_return Fetched<Reply>{std::nullopt, std::move(refused)};
+        co_return NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status),
+                             Http::StatusReason(response.Status));
     }
     std::optional<Reply> reply;
     try {
         reply = ReadReply<Reply>(response.Body);
     } catch (const std::exception& error) {
         log(provider + ExceptionChainFormatter::Describe(error));
-        co_return Fetched<Reply>{std::nullopt,
-                                 NoLocation(FailureKind::ProtocolError, ExceptionChainFormatter::Describe(error))};
+        co_return NoLocation(FailureKind::ProtocolError, ExceptionChainFormatter::Describe(error));
     }
     if (!reply) {
         log(provider + DefaultReason);
-        co_return Fetched<Reply>{std::nullopt, NoLocation(FailureKind::ProtocolError, DefaultReason)};
+        co_return NoLocation(FailureKind::ProtocolError, DefaultReason);
     }
-    co_return Fetched<Reply>{std::move(reply), {}};
+    co_return std::move(*reply);
 }
 
 } // namespace
@@ -161,10 +174,9 @@ QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryPrimaryProviderAsync(Q
 {
     const QString provider = QStringLiteral("primary geolocation provider: ");
     const QUrl url = PrimaryUrl(ip);
-    const auto fetched = co_await FetchReplyAsync<PrimaryGeolocationReply>(url, provider, &Log, std::move(token));
-    const std::optional<PrimaryGeolocationReply>& reply = fetched.Answer;
+    const auto reply = co_await FetchReplyAsync<PrimaryGeolocationReply>(url, provider, &Log, std::move(token));
     if (!reply) {
-        co_return fetched.Failure;
+        co_return Fail(reply.error());
     }
     // A missing flag counts as success.
     if (reply->Success == false) {
@@ -175,9 +187,8 @@ QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryPrimaryProviderAsync(Q
     if (reply->Connection) {
         organization = reply->Connection->Org ? *reply->Connection->Org : OrEmpty(reply->Connection->Isp);
     }
-    co_return IpGeolocationLookup{IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City),
-                                                    OrEmpty(reply->Region), OrEmpty(reply->Country), reply->CountryCode,
-                                                    organization}};
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City), OrEmpty(reply->Region),
+                                OrEmpty(reply->Country),  reply->CountryCode,   organization};
 }
 
 QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryFallbackProviderAsync(QString ip,
@@ -185,23 +196,20 @@ QCoro::Task<IpGeolocationLookup> IpGeolocationService::TryFallbackProviderAsync(
 {
     const QString provider = QStringLiteral("fallback geolocation provider: ");
     const QUrl url = FallbackUrl(ip);
-    const auto fetched = co_await FetchReplyAsync<FallbackGeolocationReply>(url, provider, &Log, std::move(token));
-    const std::optional<FallbackGeolocationReply>& reply = fetched.Answer;
+    const auto reply = co_await FetchReplyAsync<FallbackGeolocationReply>(url, provider, &Log, std::move(token));
     if (!reply) {
-        co_return fetched.Failure;
+        co_return Fail(reply.error());
     }
     // A missing flag counts as no error.
     if (reply->Error == true) {
         Log(provider + reply->Reason.value_or(DefaultReason));
         co_return NoLocation(FailureKind::HostError, reply->Reason.value_or(DefaultReason));
     }
-    co_return IpGeolocationLookup{IpGeolocationInfo{AddressOf(reply->Ip, ip), OrEmpty(reply->City),
-                                                    OrEmpty(reply->Region), OrEmpty(reply->CountryName),
-                                                    reply->CountryCode, OrEmpty(reply->Org)}};
+    co_return IpGeolocationInfo{AddressOf(reply->Ip, ip),    OrEmpty(reply->City), OrEmpty(reply->Region),
+                                OrEmpty(reply->CountryName), reply->CountryCode,   OrEmpty(reply->Org)};
 }
 
-QCoro::Task<IpGeolocationService::PublicAddress> IpGeolocationService::PublicAddressOfAsync(
-    QString host, Async::CancellationToken token)
+QCoro::Task<Result<QString>> IpGeolocationService::PublicAddressOfAsync(QString host, Async::CancellationToken token)
 {
     auto deadline = Async::CancellationTokenSource::CreateLinked({token});
     deadline.CancelAfter(RequestTimeout);
@@ -209,25 +217,25 @@ QCoro::Task<IpGeolocationService::PublicAddress> IpGeolocationService::PublicAdd
     try {
         resolved = co_await Diagnostics::ResolveHostAsync(host, deadline.Token());
     } catch (const Async::OperationCanceledError&) {
-        co_return PublicAddress{
-            std::nullopt, token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut, {}};
+        co_return Fail(Failure(token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut, {},
+                               std::nullopt, FailureStage::Connect));
     }
     if (resolved.Addresses.isEmpty()) {
         Log(QStringLiteral("geolocation: %1 not looked up: %2").arg(host, resolved.ErrorMessage));
-        co_return PublicAddress{std::nullopt, FailureKind::HostNotFound, resolved.ErrorMessage};
+        co_return Fail(Failure(FailureKind::HostNotFound, resolved.ErrorMessage, std::nullopt, FailureStage::Connect));
     }
     // A name that also leads inside a network is an internal one.
     for (const QHostAddress& address : resolved.Addresses) {
         if (!IsPublicAddress(address)) {
             Log(QStringLiteral("geolocation: %1 not looked up: not a public address").arg(host));
-            co_return PublicAddress{std::nullopt, FailureKind::InvalidInput, {}};
+            co_return Fail(Failure(FailureKind::InvalidInput, {}, std::nullopt, FailureStage::Connect));
         }
     }
     // An IPv4 address in IPv6 form goes out as the IPv4 address it is.
     const QHostAddress first = resolved.Addresses.first();
     bool mapped = false;
     const quint32 v4 = first.toIPv4Address(&mapped);
-    co_return PublicAddress{mapped ? QHostAddress(v4).toString() : first.toString(), FailureKind::None, {}};
+    co_return mapped ? QHostAddress(v4).toString() : first.toString();
 }
 
 QCoro::Task<IpGeolocationLookup> IpGeolocationService::GetLocationAsync(QString ip,
@@ -236,16 +244,18 @@ QCoro::Task<IpGeolocationLookup> IpGeolocationService::GetLocationAsync(QString 
     // Only a public address leaves the device: never a name (it is resolved
     // here) and never an address of a private or local network.
     if (!IsBlank(ip)) {
-        const PublicAddress address = co_await PublicAddressOfAsync(ip.trimmed(), cancellationToken);
-        if (!address.Address) {
-            co_return NoLocation(address.Kind, address.Reason);
+        const Result<QString> address = co_await PublicAddressOfAsync(ip.trimmed(), cancellationToken);
+        if (!address) {
+            co_return Fail(address.error());
         }
-        ip = *address.Address;
+        ip = *address;
     }
     IpGeolocationLookup primary = co_await TryPrimaryProviderAsync(ip, cancellationToken);
-    if (primary.Location || cancellationToken.IsCancellationRequested()) {
-        if (!primary.Location) {
-            primary.Kind = FailureKind::Cancelled;
+    if (primary || cancellationToken.IsCancellationRequested()) {
+        if (!primary) {
+            // The caller gave up while the provider was asked: not the
+            // provider's failure, whatever the request met.
+            primary.error().Kind = FailureKind::Cancelled;
         }
         co_return primary;
     }

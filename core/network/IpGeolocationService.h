@@ -78,12 +78,7 @@ private:
     // The address to send for a host: its own when it is a public address,
     // the first of a name's addresses when all of them are public, and none
     // otherwise (also when the name does not resolve in time), with why.
-    struct PublicAddress {
-        std::optional<QString> Address;
-        FailureKind Kind = FailureKind::None;
-        QString Reason;
-    };
-    static QCoro::Task<PublicAddress> PublicAddressOfAsync(QString host, Async::CancellationToken token);
+    static QCoro::Task<Result<QString>> PublicAddressOfAsync(QString host, Async::CancellationToken token);
     // Why a provider gave no answer, to the network log category.
     static void Log(const QString& line);
 

@@ -12,9 +12,9 @@ namespace Tollgard::Core::Network {
 
 namespace {
 
-WakeOnLanResult Refused(UserText statement)
+tl::unexpected<Failure> Refused(UserText statement)
 {
-    return {false, statement.ForLog(), FailureKind::InvalidInput, statement};
+    return Fail(Failure(FailureKind::InvalidInput, std::move(statement)));
 }
 
 } // namespace
@@ -29,15 +29,14 @@ bool WakeOnLanService::IsValidMacAddress(const QString& macAddress) const
     }
 }
 
-QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macAddress, QString broadcastAddress,
-                                                                    int port,
-                                                                    Async::CancellationToken cancellationToken)
+QCoro::Task<Result<>> WakeOnLanService::SendMagicPacketAsync(QString macAddress, QString broadcastAddress, int port,
+                                                             Async::CancellationToken cancellationToken)
 {
     QByteArray mac;
     try {
         mac = ParseMacAddress(macAddress);
     } catch (const FormatError& error) {
-        co_return WakeOnLanResult{false, error.Message(), error.Kind()};
+        co_return Fail(Failure::Of(error));
     }
     QHostAddress destination;
     if (!destination.setAddress(broadcastAddress)) {
@@ -48,12 +47,12 @@ QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macA
         co_return Refused(UserText::Of("wakeOnLan.portOutOfRange", {QString::number(port)}));
     }
     if (cancellationToken.IsCancellationRequested()) {
-        co_return WakeOnLanResult{false, Async::OperationCanceledError().Message(), FailureKind::Cancelled};
+        co_return Fail(Failure(FailureKind::Cancelled, Async::OperationCanceledError().Message()));
     }
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
         qCInfo(networkLog).noquote() << QStringLiteral("Wake-on-LAN: no UDP socket: ") + socket.errorString();
-        co_return WakeOnLanResult{false, socket.errorString(), FailureKind::Failed};
+        co_return Fail(Failure(FailureKind::Failed, socket.errorString()));
     }
     // Qt turns on SO_BROADCAST for every UDP socket it opens.
     const QByteArray packet = BuildMagicPacket(mac);
@@ -63,9 +62,9 @@ QCoro::Task<WakeOnLanResult> WakeOnLanService::SendMagicPacketAsync(QString macA
                                             .arg(broadcastAddress)
                                             .arg(port)
                                             .arg(socket.errorString());
-        co_return WakeOnLanResult{false, socket.errorString(), KindOfSocketError(socket.error())};
+        co_return Fail(Failure(KindOfSocketError(socket.error()), socket.errorString()));
     }
-    co_return WakeOnLanResult{true, std::nullopt};
+    co_return Result<>();
 }
 
 } // namespace Tollgard::Core::Network

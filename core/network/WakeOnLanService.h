@@ -10,8 +10,8 @@ class WakeOnLanService : public IWakeOnLanService {
 public:
     static constexpr qsizetype MagicPacketSize = 102;
 
-    QCoro::Task<WakeOnLanResult> SendMagicPacketAsync(QString macAddress, QString broadcastAddress, int port,
-                                                      Async::CancellationToken cancellationToken) override;
+    QCoro::Task<Result<>> SendMagicPacketAsync(QString macAddress, QString broadcastAddress, int port,
+                                               Async::CancellationToken cancellationToken) override;
     bool IsValidMacAddress(const QString& macAddress) const override;
 
     // The six bytes of a MAC address written with any mix of colons,

@@ -51,20 +51,21 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleA
     request.setRawHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
                          AuthCookieValue(ProxmoxWire::PveAuthCookie, authCookie));
     const QString pinned = pin.value_or(QString());
-    const std::optional<OpenFailure> failure =
+    const OpenResult opened =
         co_await OpenAsync(std::move(request), QWebSocketHandshakeOptions(), std::move(pin), std::move(token));
-    if (!failure) {
+    if (opened.Opened) {
         co_return std::nullopt;
     }
-    if (failure->ConsoleGone) {
+    if (opened.ConsoleGone) {
         co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone(), FailureKind::Cancelled);
     }
-    if (failure->PresentedFingerprint) {
-        const QString& presented = *failure->PresentedFingerprint;
+    if (opened.PresentedFingerprint) {
+        const QString& presented = *opened.PresentedFingerprint;
         co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, presented),
                                                  PinMismatchStatement(pinned, presented), presented);
     }
-    co_return VncConnectResult::Failed(failure->Message, failure->Kind, failure->Statement);
+    const Failure& failure = opened.Opened.error();
+    co_return VncConnectResult::Failed(failure.Message, failure.Kind, failure.Statement);
 }
 
 void ProxmoxConsoleSession::PrepareSocket(QWebSocket* socket)

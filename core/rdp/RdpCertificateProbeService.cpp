@@ -13,9 +13,9 @@ namespace {
 
 void WriteToLog(const QString& line) { qCInfo(rdpLog).noquote() << line; }
 
-Tls::TlsProbeResult ProbeFailed(const QString& message, FailureKind kind, std::optional<UserText> reason)
+Failure ProbeFailed(const QString& message, FailureKind kind, std::optional<UserText> reason)
 {
-    return {std::nullopt, Tls::TlsProbeStatus::Failed, message, kind, std::move(reason)};
+    return Failure(kind, message, std::move(reason), FailureStage::Connect);
 }
 
 } // namespace
@@ -102,23 +102,21 @@ QCoro::Task<Tls::TlsProbeResult> RdpCertificateProbeService::ProbeAsync(QString 
         const QSslCertificate certificate = co_await connection->UpgradeToTlsAsync(host, acceptAll, probeToken);
         log(QStringLiteral("RDP probe: TLS handshake complete"));
         connection->Dispose();
-        co_return Tls::TlsProbeResult{Tls::CertificateFingerprint::Compute(certificate), Tls::TlsProbeStatus::Success,
-                                      std::nullopt};
+        co_return Tls::CertificateFingerprint::Compute(certificate);
     } catch (const IoError& error) {
-        co_return fail(error);
+        co_return Fail(fail(error));
     } catch (const RdpTlsCertificateRejectedException& error) {
-        auto result = fail(error);
-        result.Kind = FailureKind::ProtocolError;
-        co_return result;
+        Failure failure = fail(error);
+        failure.Kind = FailureKind::ProtocolError;
+        co_return Fail(std::move(failure));
     } catch (const Async::OperationCanceledError& error) {
-        auto result = fail(error);
+        Failure failure = fail(error);
         // The probe's own bound, not the caller's cancel: say so, so that a
         // page need not read it from the message.
         if (!token.IsCancellationRequested()) {
-            result.Status = Tls::TlsProbeStatus::TimedOut;
-            result.Kind = FailureKind::TimedOut;
+            failure.Kind = FailureKind::TimedOut;
         }
-        co_return result;
+        co_return Fail(std::move(failure));
     }
 }
 

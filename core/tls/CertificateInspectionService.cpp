@@ -14,10 +14,9 @@
 namespace Tollgard::Core::Tls {
 namespace {
 
-CertificateInspectionResult Failed(const QString& message, FailureKind kind,
-                                   std::optional<UserText> reason = std::nullopt)
+tl::unexpected<Failure> Failed(const QString& message, FailureKind kind, std::optional<UserText> reason = std::nullopt)
 {
-    return {CertificateInspectionStatus::Failed, message, std::nullopt, std::nullopt, kind, std::move(reason)};
+    return Fail(Failure(kind, message, std::move(reason), FailureStage::Connect));
 }
 
 // Same issuer and serial: the same certificate for the purpose of the chain.
@@ -148,9 +147,7 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
             chain.append(ToDetails(certificate));
         }
     }
-    co_return CertificateInspectionResult{
-        CertificateInspectionStatus::Success,
-        std::nullopt,
+    co_return InspectedCertificate{
         ToDetails(server),
         chain.isEmpty() ? std::nullopt : std::optional<QList<CertificateDetails>>(chain),
     };

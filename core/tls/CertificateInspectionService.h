@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,26 +33,20 @@ struct CertificateDetails {
     bool operator==(const CertificateDetails&) const = default;
 };
 
-enum class CertificateInspectionStatus : int32_t {
-    Success = 0,
-    Failed = 1,
-};
-
-struct CertificateInspectionResult {
-    CertificateInspectionStatus Status = CertificateInspectionStatus::Success;
-    std::optional<QString> ErrorMessage;
-    std::optional<CertificateDetails> Certificate;
-    // The rest of the chain, leaf side first; none when the chain held
-    // nothing besides the server's own certificate.
+// The server's certificate and the rest of its chain, leaf side first;
+// none when the chain held nothing besides the server's own certificate.
+struct InspectedCertificate {
+    CertificateDetails Certificate;
     std::optional<QList<CertificateDetails>> Chain;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // Why, in the application's words (a reason behind the kind's sentence),
-    // where the message is OpenSSL's or ours in English.
-    std::optional<UserText> Statement;
 
-    bool operator==(const CertificateInspectionResult&) const = default;
+    bool operator==(const InspectedCertificate&) const = default;
 };
+
+// The certificate, or why there is none (the connect, the handshake or a
+// server that presented none, all at the Connect stage), with the reason in
+// the application's words where the message is OpenSSL's or ours in
+// English.
+using CertificateInspectionResult = Result<InspectedCertificate>;
 
 class ICertificateInspectionService {
 public:

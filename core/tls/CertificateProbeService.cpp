@@ -96,11 +96,11 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     reply->abort();
 
     if (!captured.isNull()) {
-        co_return TlsProbeResult{CertificateFingerprint::Compute(captured), TlsProbeStatus::Success, std::nullopt};
+        co_return CertificateFingerprint::Compute(captured);
     }
     if (answered) {
-        co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, TlsTexts::NoCertificateMessage(),
-                                 FailureKind::ProtocolError, UserText::Reason("tls.noCertificate")};
+        co_return Fail(Failure(FailureKind::ProtocolError, TlsTexts::NoCertificateMessage(),
+                               UserText::Reason("tls.noCertificate"), FailureStage::Connect));
     }
     if (canceled) {
         message =
@@ -108,7 +108,12 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
         kind = token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut;
         reason.reset();
     }
-    co_return TlsProbeResult{std::nullopt, TlsProbeStatus::Failed, message, kind, reason};
+    if (kind == FailureKind::None) {
+        // The exchange ended with neither a reply nor an error: nothing
+        // tells why.
+        kind = FailureKind::Failed;
+    }
+    co_return Fail(Failure(kind, message, reason, FailureStage::Connect));
 }
 
 } // namespace Tollgard::Core::Tls

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QString>
 
@@ -14,25 +13,12 @@
 
 namespace Tollgard::Core::Tls {
 
-enum class TlsProbeStatus : int32_t {
-    Success = 0,  // a certificate was captured
-    Failed = 1,   // none was captured
-    TimedOut = 2, // none was captured within the probe's own time bound
-};
-
-// The outcome of every certificate probe (HTTPS API, console, RDP).
-struct TlsProbeResult {
-    std::optional<QString> FingerprintSha256;
-    TlsProbeStatus Status = TlsProbeStatus::Success;
-    std::optional<QString> ErrorMessage;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // Why, in the application's words (a reason behind the kind's sentence),
-    // where the message is OpenSSL's or ours in English.
-    std::optional<UserText> Statement;
-
-    bool operator==(const TlsProbeResult&) const = default;
-};
+// What every certificate probe (HTTPS API, console, RDP) returns: the
+// SHA-256 fingerprint of the certificate the server presented, or why none
+// was captured (TimedOut within the probe's own time bound, Cancelled for
+// the caller's cancel), with the reason in the application's words where
+// the message is OpenSSL's or ours in English.
+using TlsProbeResult = Result<QString>;
 
 class ICertificateProbeService {
 public:

@@ -41,9 +41,10 @@ bool ConsoleWebSocket::IsOpen() const
     return m_socket && CurrentState() == State::Open && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::OpenAsync(
-    QNetworkRequest request, QWebSocketHandshakeOptions options, std::optional<QString> pin,
-    Async::CancellationToken token)
+QCoro::Task<ConsoleWebSocket::OpenResult> ConsoleWebSocket::OpenAsync(QNetworkRequest request,
+                                                                      QWebSocketHandshakeOptions options,
+                                                                      std::optional<QString> pin,
+                                                                      Async::CancellationToken token)
 {
     if (m_socket || CurrentState() != State::Idle) {
         // A caller's fault, never shown: a console makes a new session for each attempt.
@@ -83,7 +84,8 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
     m_socket->open(request, options);
     const int code = co_await opened.WaitAsync(token);
     if (!alive) {
-        co_return OpenFailure{QString(), std::nullopt, false, true, FailureKind::Cancelled};
+        co_return OpenResult{std::nullopt, true,
+                             Core::Fail(Failure(FailureKind::Cancelled, {}, std::nullopt, FailureStage::Connect))};
     }
     if (code == Opened && !m_peerGone) {
         if (m_highWatermark > 0) {
@@ -93,22 +95,24 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
                 qCWarning(tlsLog) << "console socket: no connection to pause; reading is not flow-controlled";
             }
         }
-        co_return std::nullopt;
+        co_return OpenResult{};
     }
 
-    OpenFailure failure{m_socket->errorString(), m_pinCheck->ObservedMismatch(), false, false,
-                        KindOfSocketError(m_socket->error())};
+    const std::optional<QString> presented = m_pinCheck->ObservedMismatch();
+    Failure failure(KindOfSocketError(m_socket->error()), m_socket->errorString(), std::nullopt, FailureStage::Connect);
     if (code == Async::EventLatch::Canceled) {
         failure.Message = Async::OperationCanceledError().Message();
-        failure.Canceled = true;
         failure.Kind = FailureKind::Cancelled;
-    } else if (!failure.PresentedFingerprint && m_socket->error() == QAbstractSocket::SslHandshakeFailedError) {
+    } else if (presented) {
+        failure.Kind = FailureKind::IdentityChanged;
+        failure.Stage = FailureStage::Identity;
+    } else if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError) {
         const Http::TlsFailure tls = Http::TlsFailureOfHandshakeMessage(failure.Message);
         failure.Kind = tls.Kind;
         failure.Statement = tls.Reason;
     }
     Fail();
-    co_return failure;
+    co_return OpenResult{presented, false, Core::Fail(std::move(failure))};
 }
 
 void ConsoleWebSocket::OnMessage(const QByteArray& message)

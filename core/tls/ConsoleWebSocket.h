@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 #include "core/console/ConsoleSession.h"
 
 #include <QByteArray>
@@ -58,26 +58,24 @@ public:
 protected:
     ConsoleWebSocket();
 
-    struct OpenFailure {
-        // The socket's own error text, or the cancellation's message.
-        QString Message;
+    // Whether the socket opened, and why not: the socket's own error text
+    // (a TLS handshake that failed with its reason by key: not TLS, nothing
+    // in common, cut off), the caller's cancel (Cancelled), or the pin that
+    // refused the peer (IdentityChanged at the Identity stage).
+    struct OpenResult {
         // What the peer presented when the pin refused it (the placeholder
-        // when it presented nothing); none for any other failure.
+        // when it presented nothing); none for any other outcome.
         std::optional<QString> PresentedFingerprint;
-        bool Canceled = false;
-        // The owner destroyed the console while it waited: touch nothing.
+        // The owner destroyed the console while it waited (Cancelled): touch
+        // nothing.
         bool ConsoleGone = false;
-        // Why the socket did not open.
-        FailureKind Kind = FailureKind::Unreachable;
-        // Why, in the application's words, where the kind leaves it open (a
-        // TLS handshake that failed: not TLS, nothing in common, cut off).
-        std::optional<UserText> Statement;
+        Result<> Opened;
     };
 
-    // Opens the socket (once per console); none when it is open. With a pin,
-    // the pinned certificate is met before the upgrade request is written.
-    QCoro::Task<std::optional<OpenFailure>> OpenAsync(QNetworkRequest request, QWebSocketHandshakeOptions options,
-                                                      std::optional<QString> pin, Async::CancellationToken token);
+    // Opens the socket (once per console). With a pin, the pinned
+    // certificate is met before the upgrade request is written.
+    QCoro::Task<OpenResult> OpenAsync(QNetworkRequest request, QWebSocketHandshakeOptions options,
+                                      std::optional<QString> pin, Async::CancellationToken token);
     // Called with the new socket before it opens, for handlers of its own.
     virtual void PrepareSocket(QWebSocket* socket);
     // False keeps a message from being relayed (a login reply).

@@ -60,7 +60,7 @@ public:
         Calls.clear();
     }
 
-    Core::Tls::TlsProbeResult Answer{QStringLiteral("SHA256:abc"), Core::Tls::TlsProbeStatus::Success, std::nullopt};
+    Core::Tls::TlsProbeResult Answer{QStringLiteral("SHA256:abc")};
     QList<Call> Calls;
 };
 

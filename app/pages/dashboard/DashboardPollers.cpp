@@ -148,17 +148,15 @@ QCoro::Task<PollOutcome> PollRdpAsync(DashboardServices services, EndpointConfig
     stopwatch.start();
     auto probe = co_await services.RdpProbe.ProbeAsync(target.Host, target.Port, token);
     const auto elapsed = stopwatch.elapsed();
-    if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
+    if (!probe) {
         co_await pacer->Next();
-        const Framework::Outcome kind =
-            probe.Kind == Framework::Outcome::None ? Framework::Outcome::Unreachable : probe.Kind;
-        co_return PollFailed(Framework::Failures::FromKind(kind, probe.ErrorMessage, probe.Statement));
+        co_return PollFailed(Framework::Failure(probe.error()));
     }
     // A host that answers with another certificate than the one the user
     // confirmed is not "online": it may not be the host at all.
     const auto pinned = co_await services.CertificateTrust.GetFingerprintAsync(endpoint.Id);
     co_await pacer->Next();
-    if (pinned && *pinned != probe.FingerprintSha256.value_or(QString())) {
+    if (pinned && *pinned != *probe) {
         co_return PollFailed(Framework::Failures::FromKind(Framework::Outcome::IdentityChanged, std::nullopt));
     }
     co_return PollOutcome{DashboardCards::RdpCard(target.Port, QString::number(elapsed) + MillisecondSuffix), {}};

@@ -272,12 +272,11 @@ QCoro::Task<> EndpointDetailViewModel::LookUpLocationAsync()
     const auto found = co_await m_services.Geolocation.GetLocationAsync(host, guard.Token());
     // Shown only on the visit that asked; it is not asked again. No place is
     // no line: the page is about the endpoint, not its location.
-    const auto& location = found.Location;
-    if (!guard || !IsShown() || leaves != m_leaves || !location) {
+    if (!guard || !IsShown() || leaves != m_leaves || !found) {
         co_return;
     }
-    m_locationText = location->City + LocationSeparator + location->Region + LocationSeparator + location->Country +
-                     OrganizationSeparator + location->Organization;
+    m_locationText = found->City + LocationSeparator + found->Region + LocationSeparator + found->Country +
+                     OrganizationSeparator + found->Organization;
     Q_EMIT locationTextChanged();
 }
 

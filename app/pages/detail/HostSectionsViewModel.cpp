@@ -186,8 +186,8 @@ QCoro::Task<DetailStatus> HostSectionsViewModel::PollRdpOnlyAsync(EndpointConfig
     if (!guard) {
         co_return DetailStatus{};
     }
-    if (probe.Status != Core::Tls::TlsProbeStatus::Success) {
-        co_return DetailStatus{Framework::Failures::FromKind(probe.Kind, probe.ErrorMessage, probe.Statement), {}, {}};
+    if (!probe) {
+        co_return DetailStatus{Framework::Failure(probe.error()), {}, {}};
     }
     co_return DetailStatus{std::nullopt, Text("detail.reachable", {QLocale().toString(elapsed)}), {}};
 }

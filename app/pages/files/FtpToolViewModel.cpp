@@ -140,16 +140,12 @@ QCoro::Task<Core::Tls::TlsProbeResult> ProbeExplicitTlsAsync(Core::Ftp::IFtpClie
     } catch (const Core::Ftp::FtpProtocolException& e) {
         probe = {false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
     }
-    Core::Tls::TlsProbeResult result;
     if (probe.Success && probe.FingerprintSha256) {
-        result.FingerprintSha256 = probe.FingerprintSha256;
-        co_return result;
+        co_return *probe.FingerprintSha256;
     }
-    result.Status = Core::Tls::TlsProbeStatus::Failed;
-    result.ErrorMessage = probe.ErrorMessage;
-    result.Kind = probe.Kind == Outcome::None ? Outcome::Unreachable : probe.Kind;
-    result.Statement = probe.Statement;
-    co_return result;
+    const Outcome kind = probe.Kind == Outcome::None ? Outcome::Unreachable : probe.Kind;
+    co_return Core::Fail(
+        Core::Failure(kind, probe.ErrorMessage.value_or(QString()), probe.Statement, Core::FailureStage::Connect));
 }
 
 } // namespace

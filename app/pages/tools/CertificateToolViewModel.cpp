@@ -216,15 +216,12 @@ QCoro::Task<> CertificateToolViewModel::InspectAsync()
         co_return;
     }
     SetInspecting(false);
-    if (result.Status != Core::Tls::CertificateInspectionStatus::Success || !result.Certificate) {
-        const Framework::Outcome kind =
-            result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
-        ShowFailure(Framework::Failures::FromKind(kind, result.ErrorMessage, result.Statement,
-                                                  Text("certificate.action"), target.Host));
+    if (!result) {
+        ShowFailure(Framework::Failure(result.error(), Text("certificate.action"), target.Host));
         co_return;
     }
     ClearStatus();
-    m_cards.Replace(BuildCards(target.Host, *result.Certificate, result.Chain.value_or(QList<CertificateDetails>{}),
+    m_cards.Replace(BuildCards(target.Host, result->Certificate, result->Chain.value_or(QList<CertificateDetails>{}),
                                QDateTime::currentDateTime()));
 }
 

@@ -86,19 +86,19 @@ QCoro::Task<> DeviceInfoToolViewModel::LookUpPublicAddressAsync()
     if (!guard) {
         co_return;
     }
-    const auto& location = found.Location;
-    if (!location || location->IpAddress.isEmpty()) {
-        // An answer that names no address is one that could not be used.
-        const Core::FailureKind kind = location ? Core::FailureKind::ProtocolError : found.Kind;
-        auto why = Framework::Failures::FromKind(kind, location ? std::nullopt : found.ErrorMessage,
-                                                 Text("deviceInfo.lookupAction"));
-        if (!location) {
-            why.Statement = found.Statement;
-        }
-        SetLookup(Lookup::Unavailable, {}, {}, Framework::Failures::Sentence(why));
+    if (!found) {
+        SetLookup(Lookup::Unavailable, {}, {},
+                  Framework::Failures::Sentence(Framework::Failure(found.error(), Text("deviceInfo.lookupAction"))));
         co_return;
     }
-    SetLookup(Lookup::Found, location->IpAddress, LocationLine(*location));
+    if (found->IpAddress.isEmpty()) {
+        // An answer that names no address is one that could not be used.
+        SetLookup(Lookup::Unavailable, {}, {},
+                  Framework::Failures::Sentence(
+                      Framework::Failure(Framework::Outcome::ProtocolError, {}, Text("deviceInfo.lookupAction"))));
+        co_return;
+    }
+    SetLookup(Lookup::Found, found->IpAddress, LocationLine(*found));
 }
 
 void DeviceInfoToolViewModel::SetLookup(Lookup state, const QString& address, const QString& location,

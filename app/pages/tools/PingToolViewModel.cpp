@@ -42,25 +42,26 @@ QCoro::Task<> PingToolViewModel::RunProbesAsync(Framework::Guard guard, QString 
         if (!guard) {
             co_return;
         }
-        if (!result.Sent) {
+        if (!result) {
             // Nothing went out, and no later probe would fare better: the
             // cause, once, and no probe counted as sent.
-            const auto view = Framework::Failures::Describe(Framework::Failures::FromKind(
-                result.Kind, result.ErrorMessage, result.Statement, Text("ping.action"), host));
+            const auto view =
+                Framework::Failures::Describe(Framework::Failure(result.error(), Text("ping.action"), host));
             Rows()->Prepend({view.Text, view.Tone});
             SetRunning(false);
             co_return;
         }
         m_sent = number;
-        AppendResult(number, result);
+        AppendResult(number, *result);
         co_await Core::Async::Delay(m_timing.Pause, guard.Token());
     }
 }
 
-void PingToolViewModel::AppendResult(int number, const Core::Diagnostics::PingProbeResult& result)
+void PingToolViewModel::AppendResult(int number, const Core::Diagnostics::PingEcho& result)
 {
+    using Core::Diagnostics::PingAnswer;
     const auto prefix = ToolTexts::RowPrefix() + QString::number(number) + ToolTexts::Separator();
-    if (result.Success) {
+    if (result.Answer == PingAnswer::Reply) {
         ++m_received;
         m_minimum = std::min<qint64>(m_minimum, result.RoundtripMs);
         m_maximum = std::max<qint64>(m_maximum, result.RoundtripMs);
@@ -69,10 +70,10 @@ void PingToolViewModel::AppendResult(int number, const Core::Diagnostics::PingPr
                              QString::number(result.RoundtripMs) + ToolTexts::Milliseconds(),
                          Theme::Tone::Success});
     } else {
-        const Framework::Outcome kind =
-            result.Kind == Framework::Outcome::None ? Framework::Outcome::Failed : result.Kind;
-        const auto view =
-            Framework::Failures::Describe(Framework::Failures::FromKind(kind, result.ErrorMessage, result.Statement));
+        // No answer is worded as the failure it would be for a single request.
+        const auto view = Framework::Failures::Describe(
+            result.Answer == PingAnswer::NoReply ? Framework::Failure(Framework::Outcome::TimedOut)
+                                                 : Framework::Failure(Framework::Outcome::Unreachable, result.Detail));
         Rows()->Prepend({prefix + view.Text, view.Tone});
     }
     SetStatsVisible(true);

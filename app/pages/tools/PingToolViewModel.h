@@ -47,7 +47,7 @@ protected:
     QCoro::Task<> RunProbesAsync(Framework::Guard guard, QString host) override;
 
 private:
-    void AppendResult(int number, const Core::Diagnostics::PingProbeResult& result);
+    void AppendResult(int number, const Core::Diagnostics::PingEcho& result);
     void SetStatsVisible(bool visible);
 
     Core::Diagnostics::IPingService& m_ping;

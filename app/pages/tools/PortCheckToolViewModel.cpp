@@ -67,16 +67,15 @@ QCoro::Task<> PortCheckToolViewModel::CheckAsync()
         co_return;
     }
     SetChecking(false);
-    if (result.Open) {
-        ShowStatus(Text("portCheck.open", {QString::number(*port), static_cast<qint64>(result.ConnectMs.value_or(0))}),
+    if (result) {
+        ShowStatus(Text("portCheck.open", {QString::number(*port), static_cast<qint64>(result->ConnectMs)}),
                    Theme::Tone::Success);
-        const auto banner = result.Banner.value_or(QString());
+        const auto banner = result->Banner.value_or(QString());
         if (!banner.trimmed().isEmpty()) {
             SetBanner(banner);
         }
     } else {
-        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, result.Statement,
-                                                  Text("portCheck.action", {QString::number(*port)}), host));
+        ShowFailure(Framework::Failure(result.error(), Text("portCheck.action", {QString::number(*port)}), host));
     }
 }
 

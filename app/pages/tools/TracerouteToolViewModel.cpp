@@ -25,7 +25,7 @@ QCoro::Task<> TracerouteToolViewModel::RunProbesAsync(Framework::Guard guard, QS
         Rows()->Append(HopRow(hop, host));
         // Nothing could be sent (a name that does not resolve, no right to
         // send ICMP): no later hop gets further, and the cause is said once.
-        if (hop.ReachedDestination || hop.Kind != Core::FailureKind::None) {
+        if (!hop || hop->ReachedDestination) {
             break;
         }
     }
@@ -36,18 +36,18 @@ QCoro::Task<> TracerouteToolViewModel::RunProbesAsync(Framework::Guard guard, QS
 
 ToolRow TracerouteToolViewModel::HopRow(const Core::Diagnostics::TracerouteHopResult& hop, const QString& host)
 {
-    if (hop.Kind != Core::FailureKind::None) {
-        const auto view = Framework::Failures::Describe(
-            Framework::Failures::FromKind(hop.Kind, hop.ErrorMessage, hop.Statement, Text("traceroute.action"), host));
+    if (!hop) {
+        const auto view =
+            Framework::Failures::Describe(Framework::Failure(hop.error(), Text("traceroute.action"), host));
         return {view.Text, view.Tone};
     }
-    const auto number = QStringLiteral("%1").arg(hop.Ttl, 2) + ToolTexts::Separator();
-    if (hop.TimedOut) {
+    const auto number = QStringLiteral("%1").arg(hop->Ttl, 2) + ToolTexts::Separator();
+    if (hop->TimedOut) {
         return {number + Text("traceroute.timedOut"), Theme::Tone::Neutral};
     }
-    auto text = number + hop.IpAddress.value_or(QString()) + ToolTexts::Separator() + QString::number(hop.RoundtripMs) +
-                ToolTexts::Milliseconds();
-    if (hop.ReachedDestination) {
+    auto text = number + hop->IpAddress.value_or(QString()) + ToolTexts::Separator() +
+                QString::number(hop->RoundtripMs) + ToolTexts::Milliseconds();
+    if (hop->ReachedDestination) {
         return {text + ToolTexts::Separator() + Text("traceroute.destination"), Theme::Tone::Success};
     }
     return {text, Theme::Tone::Accent};

@@ -223,11 +223,10 @@ QCoro::Task<> WakeOnLanToolViewModel::WakeAsync()
         co_return;
     }
     SetWaking(false);
-    if (result.Success) {
+    if (result) {
         ShowStatus(Text("wakeOnLan.sent"), Theme::Tone::Success);
     } else {
-        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, result.Statement,
-                                                  Text("wakeOnLan.action")));
+        ShowFailure(Framework::Failure(result.error(), Text("wakeOnLan.action")));
     }
 }
 

@@ -56,12 +56,11 @@ QCoro::Task<> WhoisToolViewModel::LookupAsync()
         co_return;
     }
     SetLookingUp(false);
-    if (result.Success) {
+    if (result.Reply) {
         ClearStatus();
-        SetResponse(result.RawResponse.value_or(QString()));
+        SetResponse(*result.Reply);
     } else {
-        ShowFailure(Framework::Failures::FromKind(result.Kind, result.ErrorMessage, result.Statement,
-                                                  Text("whois.action"), result.Server));
+        ShowFailure(Framework::Failure(result.Reply.error(), Text("whois.action"), result.Server));
     }
 }
 

@@ -35,7 +35,7 @@ class ScriptedTickets final : public Core::Esxi::IEsxiConsoleTicketService {
 public:
     QCoro::Task<Core::Tls::TlsProbeResult> ProbeCertificateAsync(QString, Core::Async::CancellationToken) override
     {
-        co_return Core::Tls::TlsProbeResult{};
+        co_return Core::Tls::TlsProbeResult(QStringLiteral("SHA256:unused"));
     }
     QCoro::Task<EsxiWebMksTicketResult> AcquireWebMksTicketAsync(Core::Endpoints::EndpointConfig, std::int32_t vmId,
                                                                  QString vmName,

@@ -32,7 +32,6 @@ using App::Pages::RdpConsoleViewModel;
 using Core::Endpoints::AuthMethod;
 using Core::Endpoints::EndpointType;
 using Core::Tls::TlsProbeResult;
-using Core::Tls::TlsProbeStatus;
 using Tests::ConsoleTestClient;
 using Tests::FakeRdpListener;
 namespace Msg = Tests::Rdp;
@@ -102,7 +101,7 @@ public:
     }
 
     Tests::TestStores Stores;
-    Tests::FakeRdpProbe Probe{TlsProbeResult{Observed, TlsProbeStatus::Success, std::nullopt}};
+    Tests::FakeRdpProbe Probe{TlsProbeResult(Observed)};
     App::Framework::DialogService Dialogs;
     DialogAnswers Answers{Dialogs};
     Core::Credentials::IdentityCredential Identity;
@@ -140,29 +139,22 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
          identityRequired, Tone::Danger, 0},
         {"probe timed out",
          [](auto& t) {
-             t.Probe.Answer = {std::nullopt, TlsProbeStatus::TimedOut,
-                               QStringLiteral("OperationCanceledError: The operation was canceled."),
-                               Core::FailureKind::TimedOut};
+             t.Probe.Answer = Core::Fail(Core::Failure(
+                 Core::FailureKind::TimedOut, QStringLiteral("OperationCanceledError: The operation was canceled."),
+                 std::nullopt, Core::FailureStage::Connect));
          },
          QStringLiteral("The remote desktop connection failed. 192.0.2.10 did not answer in time."), Tone::Danger, 1},
         {"probe refused",
          [](auto& t) {
-             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, QStringLiteral("SocketError: Connection refused"),
-                               Core::FailureKind::Refused};
+             t.Probe.Answer =
+                 Core::Fail(Core::Failure(Core::FailureKind::Refused, QStringLiteral("SocketError: Connection refused"),
+                                          std::nullopt, Core::FailureStage::Connect));
          },
          QStringLiteral("The remote desktop connection failed. 192.0.2.10 refused the connection: nothing accepts "
                         "connections on that port, or a firewall blocks it."),
          Tone::Danger, 1},
-        {"probe without message",
-         [](auto& t) {
-             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt};
-         },
-         QStringLiteral("The remote desktop connection failed. Something went wrong with 192.0.2.10."), Tone::Danger,
-         1},
-        {"success without fingerprint",
-         [](auto& t) {
-             t.Probe.Answer = {std::nullopt, TlsProbeStatus::Success, std::nullopt};
-         },
+        {"probe failed without message",
+         [](auto& t) { t.Probe.Answer = Core::Fail(Core::Failure(Core::FailureKind::Failed)); },
          QStringLiteral("The remote desktop connection failed. Something went wrong with 192.0.2.10."), Tone::Danger,
          1},
         {"trust declined", [](auto& t) { t.Answers.Accept = false; },
@@ -175,7 +167,7 @@ TEST_F(RdpConsolePageTest, ConnectStopsWithTheReasonAndNoSession)
         Endpoint = endpoint;
         Identity = identity;
         Stores.UpdateIdentity(Identity);
-        Probe.Reset({Observed, TlsProbeStatus::Success, std::nullopt});
+        Probe.Reset(TlsProbeResult(Observed));
         Answers.Accept = true;
         c.Arrange(*this);
         auto page = Page();
@@ -396,7 +388,7 @@ TEST_F(RdpConsolePageTest, CommandsAndFullScreenEndWithThePage)
 {
     auto navigator = Tests::MakeNavigator();
     navigator.SetWindowShown(true);
-    Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt};
+    Probe.Answer = Core::Fail(Core::Failure(Core::FailureKind::Failed));
     auto* page = static_cast<RdpConsoleViewModel*>(navigator.Push(Page()));
     ConsoleTestClient client(*page);
     // The stores outlive the connect the appearing started.
@@ -423,7 +415,7 @@ TEST_F(RdpConsolePageTest, HoldsLandscapeWhileShown)
     } orientation;
     auto navigator = Tests::MakeNavigator();
     navigator.SetWindowShown(true);
-    Probe.Answer = {std::nullopt, TlsProbeStatus::Failed, std::nullopt};
+    Probe.Answer = Core::Fail(Core::Failure(Core::FailureKind::Failed));
     auto* page = navigator.Push(Page({}, &orientation));
     EXPECT_EQ(orientation.Calls, QStringList{"lock"});
     navigator.Push(std::make_unique<Tests::EmptyRootPage>());
@@ -444,7 +436,7 @@ protected:
         Listener = std::make_unique<FakeRdpListener>(options);
         Endpoint.Url = QStringLiteral("127.0.0.1:%1").arg(Listener->Port());
         Fingerprint = Core::Tls::CertificateFingerprint::Compute(Listener->Identity().Certificate);
-        Probe.Answer = {Fingerprint, TlsProbeStatus::Success, std::nullopt};
+        Probe.Answer = TlsProbeResult(Fingerprint);
     }
 
     QByteArray Request() const
@@ -600,7 +592,7 @@ TEST_F(RdpConsoleRelayTest, ARefusedLoginThroughTheRelayIsToldByItsKind)
 TEST_F(RdpConsoleRelayTest, AnotherCertificateAtTheExchangeIsAMismatch)
 {
     Listen({.HyperV = false});
-    Probe.Answer = {Observed, TlsProbeStatus::Success, std::nullopt};
+    Probe.Answer = TlsProbeResult(Observed);
     Stores.SetCertificatePin(Endpoint.Id, Observed);
     auto page = Page();
     ConsoleTestClient client(*page);

@@ -440,10 +440,15 @@ TEST(DashboardTest, RdpRowsProbeTheirPort)
     EXPECT_TRUE(bed.Rows().at(0)->IsCardVisible());
     EXPECT_EQ(bed.dashboard->OnlineCount(), 1);
 
-    bed.rdp.Answer = {std::nullopt, Core::Tls::TlsProbeStatus::Failed, QStringLiteral("connection refused")};
+    // A refused probe says it was refused, not merely that the host could
+    // not be reached.
+    bed.rdp.Answer = Core::Fail(Core::Failure(Core::FailureKind::Refused, QStringLiteral("connection refused"),
+                                              std::nullopt, Core::FailureStage::Connect));
     Core::Async::WaitFor(bed.dashboard->ReloadAsync());
     ASSERT_TRUE(Tests::Eventually([&] { return bed.Rows().at(0)->IsFallbackVisible(); }));
-    EXPECT_TRUE(bed.Rows().at(0)->FallbackText().contains("connection refused"));
+    EXPECT_EQ(bed.Rows().at(0)->FallbackText(),
+              QStringLiteral("The connection was refused: nothing accepts connections on that port, or a firewall "
+                             "blocks it."));
     EXPECT_EQ(bed.Rows().at(0)->FallbackTone(), App::Theme::Tone::Danger);
 }
 

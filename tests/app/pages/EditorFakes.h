@@ -86,7 +86,7 @@ public:
 
 class FakeCertificateProbe final : public Core::Tls::ICertificateProbeService {
 public:
-    Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:CERT-A"), Core::Tls::TlsProbeStatus::Success, std::nullopt};
+    Core::Tls::TlsProbeResult Result{QStringLiteral("SHA256:CERT-A")};
     QStringList Addresses;
     Gate Held;
 
@@ -137,8 +137,7 @@ struct EditorBed {
     Device Phone;
     FakeHostKeyProbe HostKeyProbe;
     FakeCertificateProbe CertificateProbe;
-    FakeRdpProbe RdpProbe{
-        Core::Tls::TlsProbeResult{QStringLiteral("SHA256:RDP-A"), Core::Tls::TlsProbeStatus::Success, std::nullopt}};
+    FakeRdpProbe RdpProbe{Core::Tls::TlsProbeResult(QStringLiteral("SHA256:RDP-A"))};
     FakeApiCheck ApiCheck;
     FakeTickets Tickets;
     App::Framework::DialogService Dialogs;

@@ -332,7 +332,8 @@ TEST(EndpointDetailTest, RdpOnlyHostIsProbed)
     auto* plain = app.Open(Endpoint(EndpointType::WindowsRdp, "desk.lan"));
     ASSERT_TRUE(Eventually([&] { return !plain->Loading(); }));
     EXPECT_EQ(plain->StatusTone(), Tone::Success);
-    app.rdp.Answer = {std::nullopt, Core::Tls::TlsProbeStatus::Failed, QStringLiteral("refused")};
+    app.rdp.Answer = Core::Fail(
+        Core::Failure(Core::FailureKind::Failed, QStringLiteral("refused"), std::nullopt, Core::FailureStage::Connect));
     auto* ported = app.Open(Endpoint(EndpointType::WindowsRdp, "rdp://desk.lan:3390/"));
     ASSERT_TRUE(Eventually([&] { return !ported->Loading(); }));
     EXPECT_EQ(app.rdp.Targets(), (QList<QPair<QString, int32_t>>{{"desk.lan", 3389}, {"desk.lan", 3390}}));
@@ -343,9 +344,9 @@ TEST(EndpointDetailTest, RdpOnlyHostIsProbed)
     EXPECT_EQ(ported->StatusTone(), Tone::Danger);
 
     // A reason the probe stated stands in place of OpenSSL's words.
-    app.rdp.Answer = {std::nullopt, Core::Tls::TlsProbeStatus::Failed,
-                      QStringLiteral("SSL handshake failed: wrong version number"), Core::FailureKind::ProtocolError,
-                      Core::UserText::Reason("tls.notTls")};
+    app.rdp.Answer = Core::Fail(Core::Failure(Core::FailureKind::ProtocolError,
+                                              QStringLiteral("SSL handshake failed: wrong version number"),
+                                              Core::UserText::Reason("tls.notTls"), Core::FailureStage::Connect));
     auto* plainText = app.Open(Endpoint(EndpointType::WindowsRdp, "rdp://desk.lan:3391/"));
     ASSERT_TRUE(Eventually([&] { return !plainText->Loading(); }));
     EXPECT_EQ(

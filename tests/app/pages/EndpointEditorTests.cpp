@@ -722,7 +722,7 @@ TEST(EndpointEditorTest, TestWaitsForTheStoredPinAndAsksAboutTheChange)
     // The credentials come first, then the pins: the test starts in between.
     ASSERT_TRUE(Tests::Eventually([&] { return page.SelectedApiKeyId().has_value(); }));
     EXPECT_TRUE(page.IsLoading());
-    bed.CertificateProbe.Result.FingerprintSha256 = QStringLiteral("SHA256:NEW");
+    bed.CertificateProbe.Result = QStringLiteral("SHA256:NEW");
     auto test = page.TestCertificateAsync();
     Tests::Settle();
     EXPECT_FALSE(bed.Dialogs.IsOpen());

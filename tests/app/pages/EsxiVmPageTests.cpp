@@ -30,7 +30,6 @@ using Core::Endpoints::EndpointConfig;
 using Core::Monitoring::ConnectivityState;
 using Core::Monitoring::EndpointPollResult;
 using Core::Tls::TlsProbeResult;
-using Core::Tls::TlsProbeStatus;
 using Tests::Eventually;
 using Tests::Gate;
 namespace Rows = App::Pages::EsxiVmRows;
@@ -135,7 +134,7 @@ public:
 // Probes answer what the test sets, held at a gate.
 class FakeTickets final : public Core::Esxi::IEsxiConsoleTicketService {
 public:
-    TlsProbeResult Probe{QStringLiteral("SHA256:presented"), TlsProbeStatus::Success, std::nullopt};
+    TlsProbeResult Probe{QStringLiteral("SHA256:presented")};
     Gate Probes;
     QStringList Probed;
 
@@ -562,7 +561,7 @@ TEST(EsxiVmPageTest, ConsoleAsksAboutTheHostsCertificateOnFirstUseAndOnAChange)
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const auto& step = steps[i];
-        bed.Tickets.Probe.FingerprintSha256 = QString::fromLatin1(step.Presented);
+        bed.Tickets.Probe = QString::fromLatin1(step.Presented);
         if (i == 0) {
             bed.Tickets.Probes.Open();
         } else {
@@ -588,7 +587,8 @@ TEST(EsxiVmPageTest, ConsoleAsksAboutTheHostsCertificateOnFirstUseAndOnAChange)
 
     // No certificate: the probe's reason in an alert, nothing kept.
     Bed failing;
-    failing.Tickets.Probe = {std::nullopt, TlsProbeStatus::Failed, QStringLiteral("Connection refused")};
+    failing.Tickets.Probe = Core::Fail(Core::Failure(Core::FailureKind::Failed, QStringLiteral("Connection refused"),
+                                                     std::nullopt, Core::FailureStage::Connect));
     failing.Open();
     failing.Page->openConsole();
     ASSERT_TRUE(Eventually([&] { return failing.Dialogs.IsOpen(); }));

@@ -148,9 +148,8 @@ TEST(AppServicesTest, NetworkToolsAnswerAsComposed)
     ComposedApp app(std::move(composition));
     auto& services = app.services;
 
-    const auto location = Async::WaitFor(services.Geolocation.GetLocationAsync(QStringLiteral("198.51.100.7"),
-                                                                               Async::CancellationToken::None()))
-                              .Location;
+    const auto location = Async::WaitFor(
+        services.Geolocation.GetLocationAsync(QStringLiteral("198.51.100.7"), Async::CancellationToken::None()));
     ASSERT_TRUE(location.has_value());
     EXPECT_EQ(location->City, QStringLiteral("Lyon"));
     ASSERT_EQ(geolocation.Requests().size(), 1);
@@ -158,21 +157,21 @@ TEST(AppServicesTest, NetworkToolsAnswerAsComposed)
 
     const auto answer =
         Async::WaitFor(services.Whois.LookupAsync(QStringLiteral("example.test"), Async::CancellationToken::None()));
-    EXPECT_TRUE(answer.Success) << answer.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(answer.Reply) << (answer.Reply ? std::string() : answer.Reply.error().Message.toStdString());
     EXPECT_EQ(whois.Queries(), QList<QByteArray>{"example.test\r\n"});
 
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     const auto port = Async::WaitFor(services.PortProbe.CheckPortAsync(
         QStringLiteral("127.0.0.1"), listener.serverPort(), 2000, Async::CancellationToken::None()));
-    EXPECT_TRUE(port.Open) << port.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(port) << (port ? std::string() : port.error().Message.toStdString());
 
     QUdpSocket wakeListener;
     ASSERT_TRUE(wakeListener.bind(QHostAddress::LocalHost, 0));
     const auto wake = Async::WaitFor(
         services.WakeOnLan.SendMagicPacketAsync(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("127.0.0.1"),
                                                 wakeListener.localPort(), Async::CancellationToken::None()));
-    EXPECT_TRUE(wake.Success) << wake.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(wake) << (wake ? std::string() : wake.error().Message.toStdString());
     EXPECT_TRUE(wakeListener.waitForReadyRead(5000));
 }
 

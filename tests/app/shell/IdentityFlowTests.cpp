@@ -387,11 +387,10 @@ TEST(TlsIdentityFlowTest, RunsEveryCase)
         TlsIdentityFlow::Probe probe = [&host](Core::Async::CancellationToken) {
             host.Journal.append(QStringLiteral("probe"));
             const auto key = host.Shown();
-            Core::Tls::TlsProbeResult result{key, Core::Tls::TlsProbeStatus::Success, std::nullopt};
-            if (!key) {
-                result = {std::nullopt, Core::Tls::TlsProbeStatus::Failed, QStringLiteral("connection refused"),
-                          Outcome::Refused};
-            }
+            Core::Tls::TlsProbeResult result =
+                key ? Core::Tls::TlsProbeResult(*key)
+                    : Core::Fail(Core::Failure(Outcome::Refused, QStringLiteral("connection refused"), std::nullopt,
+                                               Core::FailureStage::Connect));
             return [](Core::Tls::TlsProbeResult r) -> QCoro::Task<Core::Tls::TlsProbeResult> { co_return r; }(result);
         };
         TlsIdentityFlow::Connect connect = [&host](QString pinned, Core::Async::CancellationToken) {

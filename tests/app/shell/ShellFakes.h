@@ -304,10 +304,8 @@ public:
                                                                      Core::Async::CancellationToken token) override
     {
         Asked.append(ip);
-        Core::Network::IpGeolocationLookup answer{Answer};
-        if (!Answer) {
-            answer.Kind = Failure;
-        }
+        const Core::Network::IpGeolocationLookup answer =
+            Answer ? Core::Network::IpGeolocationLookup(*Answer) : Core::Fail(Core::Failure(Failure));
         const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken::None() : token;
         co_await Held.PassAsync(gateToken);
         co_return answer;

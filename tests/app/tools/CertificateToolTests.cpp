@@ -58,8 +58,7 @@ public:
         Port = port;
         co_await Replies.PassAsync(token);
         // QCoro moves from what co_return names: hand it a copy.
-        auto copy = Result;
-        co_return copy;
+        co_return Core::Tls::CertificateInspectionResult(Result);
     }
 };
 
@@ -194,7 +193,7 @@ TEST(CertificateToolTest, InputErrorsAndCloseMidway)
 {
     GatedInspection inspection;
     Core::Tls::CertificateDetails leaf = Details("CN=a", "CN=a");
-    inspection.Result = {Core::Tls::CertificateInspectionStatus::Success, std::nullopt, leaf, std::nullopt};
+    inspection.Result = Core::Tls::InspectedCertificate{leaf, std::nullopt};
     DialogService dialogs;
     Tests::ToolNavigator nav(std::make_unique<CertificateToolViewModel>(inspection, dialogs, QString()));
     auto* page = nav.Push(std::make_unique<CertificateToolViewModel>(inspection, dialogs, QString()));

@@ -212,10 +212,8 @@ TEST_P(FailureTextsTest, SentencesCoreStatesAreInTheUsersLanguage)
     EXPECT_EQ(wake.StatusTone(), Tone::Danger);
 
     Tests::FakePing ping;
-    Core::Diagnostics::PingProbeResult refused{
-        false, std::nullopt, 0, QStringLiteral("ping.notPermitted"), Core::FailureKind::Failed, false};
-    refused.Statement = Core::UserText::Of("ping.notPermitted");
-    ping.Script = {refused};
+    ping.Script = {Core::Fail(Core::Failure(Core::FailureKind::Failed, Core::UserText::Of("ping.notPermitted"),
+                                            Core::FailureStage::Connect))};
     App::Pages::PingToolViewModel pinger(ping);
     pinger.setHost(QStringLiteral("192.0.2.1"));
     pinger.startStop();
@@ -264,6 +262,14 @@ QString Said(const Result& result)
     return App::Framework::Failures::Sentence(failure);
 }
 
+template<typename T>
+QString Said(const Core::Result<T>& result)
+{
+    return result ? QString() : App::Framework::Failures::Sentence(App::Framework::Failure(result.error()));
+}
+
+QString Said(const Core::Diagnostics::WhoisResult& result) { return Said(result.Reply); }
+
 } // namespace
 
 // What the services refuse before sending anything, though the pages refuse
@@ -277,7 +283,8 @@ TEST_P(FailureTextsTest, RefusalsTheServicesStateBeforeSendingAnything)
 
     Core::Diagnostics::WhoisService whois;
     const auto twoLines = WaitFor(whois.LookupAsync(QStringLiteral("example.test\nsecond"), CancellationToken::None()));
-    EXPECT_EQ(twoLines.Kind, Core::FailureKind::InvalidInput);
+    ASSERT_FALSE(twoLines.Reply);
+    EXPECT_EQ(twoLines.Reply.error().Kind, Core::FailureKind::InvalidInput);
     EXPECT_EQ(Said(twoLines), Expect("A whois query must be a single line.",
                                      "Eine Whois-Anfrage muss aus einer einzigen Zeile bestehen."));
     EXPECT_EQ(Said(WaitFor(whois.LookupAsync(QStringLiteral("  "), CancellationToken::None()))),

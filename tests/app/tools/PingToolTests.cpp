@@ -14,6 +14,8 @@ using namespace Tollgard;
 using namespace std::chrono_literals;
 using App::Pages::PingToolViewModel;
 using App::Theme::Tone;
+using Core::Diagnostics::PingAnswer;
+using Core::Diagnostics::PingEcho;
 using Core::Diagnostics::PingProbeResult;
 
 namespace {
@@ -22,16 +24,13 @@ constexpr PingToolViewModel::Timing Quick{3000, 1ms};
 
 PingProbeResult Reply(const char* address, qint64 ms)
 {
-    return {true, address ? std::optional(QString::fromLatin1(address)) : std::nullopt, ms, std::nullopt};
+    return PingEcho{PingAnswer::Reply, address ? std::optional(QString::fromLatin1(address)) : std::nullopt, ms};
 }
 
-PingProbeResult Lost(std::optional<QString> message = QStringLiteral("Request timed out."))
-{
-    // A lost reply the service explains is a time-out; one it does not, a
-    // failure it cannot name.
-    const auto kind = message ? Tollgard::Core::FailureKind::TimedOut : Tollgard::Core::FailureKind::None;
-    return {false, std::nullopt, 0, std::move(message), kind};
-}
+PingProbeResult Lost() { return PingEcho{PingAnswer::NoReply}; }
+
+// The network said the host is out of reach, in its own words.
+PingProbeResult Unreachable() { return PingEcho{PingAnswer::Unreachable, std::nullopt, 0, "Destination unreachable."}; }
 
 QList<Tone> Tones(const App::Pages::ToolRowModel& rows)
 {
@@ -46,11 +45,12 @@ QList<Tone> Tones(const App::Pages::ToolRowModel& rows)
 
 // Replies and losses become numbered lines, newest first, and the
 // statistics follow them: two replies of 10 and 30 ms and a loss give a
-// third lost, 10/20/30; a reply without an address leaves its field empty.
+// third lost, 10/20/30; a reply without an address leaves its field empty;
+// an error the network reported says so, with its words.
 TEST(PingToolTest, LinesAndStatisticsOfARun)
 {
     Tests::FakePing ping;
-    ping.Script = {Reply("10.0.0.1", 10), Lost(), Reply(nullptr, 30), Lost(std::nullopt)};
+    ping.Script = {Reply("10.0.0.1", 10), Lost(), Reply(nullptr, 30), Unreachable()};
     ping.Replies.Closed = true;
     PingToolViewModel page(ping, Quick);
 
@@ -78,8 +78,9 @@ TEST(PingToolTest, LinesAndStatisticsOfARun)
     }
     EXPECT_EQ(ping.Hosts.first(), QStringLiteral("host.lan"));
     EXPECT_EQ(ping.LastTimeout, 3000);
-    EXPECT_EQ(page.Rows()->Texts(), (QStringList{"#4  Something went wrong.", "#3    30 ms",
-                                                 "#2  The host did not answer in time.", "#1  10.0.0.1  10 ms"}));
+    EXPECT_EQ(page.Rows()->Texts(),
+              (QStringList{"#4  The host could not be reached. Details: Destination unreachable.", "#3    30 ms",
+                           "#2  The host did not answer in time.", "#1  10.0.0.1  10 ms"}));
     EXPECT_EQ(Tones(*page.Rows()), (QList<Tone>{Tone::Danger, Tone::Success, Tone::Danger, Tone::Success}));
 
     // Stop keeps the run's lines; a new run starts again at 1.
@@ -106,8 +107,9 @@ TEST(PingToolTest, LinesAndStatisticsOfARun)
 TEST(PingToolTest, NothingSentSaysWhyOnceAndCountsNothing)
 {
     Tests::FakePing ping;
-    ping.Script = {{false, std::nullopt, 0, QStringLiteral("Name or service not known"),
-                    Tollgard::Core::FailureKind::HostNotFound, false}};
+    ping.Script = {
+        Core::Fail(Core::Failure(Core::FailureKind::HostNotFound, QStringLiteral("Name or service not known"),
+                                 std::nullopt, Core::FailureStage::Connect))};
     PingToolViewModel page(ping, Quick);
     page.setHost(QStringLiteral("nowhere.invalid"));
     page.startStop();

@@ -50,7 +50,7 @@ public:
     {
         ++Calls;
         co_await Replies.PassAsync(ct);
-        co_return Core::Diagnostics::TcpPortCheckResult{true, 1, QStringLiteral("hello"), std::nullopt};
+        co_return Core::Diagnostics::TcpOpenPort{1, QStringLiteral("hello")};
     }
     QCoro::Task<QList<int>> ScanPortsAsync(QString, QList<int>, int, int, ScanProgress,
                                            Core::Async::CancellationToken) override
@@ -67,7 +67,7 @@ public:
                                                                       Core::Async::CancellationToken) override
     {
         Hosts.append(host);
-        co_return Core::Diagnostics::TcpPortCheckResult{true, 1, std::nullopt, std::nullopt};
+        co_return Core::Diagnostics::TcpOpenPort{1, std::nullopt};
     }
     QCoro::Task<QList<int>> ScanPortsAsync(QString, QList<int>, int, int, ScanProgress,
                                            Core::Async::CancellationToken) override

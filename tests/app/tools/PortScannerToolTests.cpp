@@ -27,7 +27,7 @@ public:
     QCoro::Task<Core::Diagnostics::TcpPortCheckResult> CheckPortAsync(QString, int, int,
                                                                       Core::Async::CancellationToken) override
     {
-        co_return Core::Diagnostics::TcpPortCheckResult{};
+        co_return Core::Diagnostics::TcpOpenPort{};
     }
     QCoro::Task<QList<int>> ScanPortsAsync(QString host, QList<int> ports, int timeoutMs, int concurrency,
                                            ScanProgress progress, Core::Async::CancellationToken ct) override

@@ -48,7 +48,8 @@ public:
         Hosts.append(host);
         ++Calls;
         LastTimeout = timeoutMs;
-        Core::Diagnostics::PingProbeResult result;
+        // Past the script, nothing answers.
+        Core::Diagnostics::PingProbeResult result = Core::Diagnostics::PingEcho{Core::Diagnostics::PingAnswer::NoReply};
         if (!Script.empty()) {
             result = Script.front();
             Script.pop_front();

@@ -10,6 +10,7 @@
 using namespace Tollgard;
 using App::Pages::TracerouteToolViewModel;
 using App::Theme::Tone;
+using Core::Diagnostics::TracerouteHop;
 using Core::Diagnostics::TracerouteHopResult;
 
 namespace {
@@ -29,10 +30,12 @@ public:
     {
         ++Calls;
         Hosts.append(host);
-        TracerouteHopResult hop{ttl, std::nullopt, 0, false, true, std::nullopt};
+        TracerouteHopResult hop = TracerouteHop{ttl, std::nullopt, 0, false, true, std::nullopt};
         if (ttl <= Script.size()) {
             hop = Script.at(ttl - 1);
-            hop.Ttl = ttl;
+            if (hop) {
+                hop->Ttl = ttl;
+            }
         }
         const Core::Async::CancellationToken gateToken = IgnoresCancel ? Core::Async::CancellationToken::None() : ct;
         co_await Replies.PassAsync(gateToken);
@@ -42,7 +45,7 @@ public:
 
 TracerouteHopResult Router(const char* address, qint64 ms)
 {
-    return {0, QString::fromLatin1(address), ms, false, false, std::nullopt};
+    return TracerouteHop{0, QString::fromLatin1(address), ms, false, false, std::nullopt};
 }
 
 } // namespace
@@ -55,12 +58,13 @@ TEST(TracerouteToolTest, HopLines)
         Tone Tone;
     };
     const Case cases[] = {
-        {{1, QStringLiteral("10.0.0.1"), 3, false, false, std::nullopt}, " 1  10.0.0.1  3 ms", Tone::Accent},
-        {{12, QStringLiteral("<b>x</b>"), 40, true, false, std::nullopt},
-         "12  <b>x</b>  40 ms  destination",
-         Tone::Success},
-        {{7, std::nullopt, 0, false, true, QStringLiteral("No route")}, " 7  no answer", Tone::Neutral},
-        {{1, std::nullopt, 0, false, true, QStringLiteral("Host not found"), Core::FailureKind::HostNotFound},
+        {TracerouteHop{1, QStringLiteral("10.0.0.1"), 3, false, false, std::nullopt}, " 1  10.0.0.1  3 ms",
+         Tone::Accent},
+        {TracerouteHop{12, QStringLiteral("<b>x</b>"), 40, true, false, std::nullopt},
+         "12  <b>x</b>  40 ms  destination", Tone::Success},
+        {TracerouteHop{7, std::nullopt, 0, false, true, QStringLiteral("No route")}, " 7  no answer", Tone::Neutral},
+        {Core::Fail(Core::Failure(Core::FailureKind::HostNotFound, QStringLiteral("Host not found"), std::nullopt,
+                                  Core::FailureStage::Connect)),
          "The route trace failed. The name h.lab could not be resolved. Check the name and this device's name "
          "resolution (DNS).",
          Tone::Danger},
@@ -82,9 +86,8 @@ TEST(TracerouteToolTest, RunsUntilTheDestinationOrThirtyHops)
     page.startStop();
     EXPECT_EQ(trace.Calls, 0);
 
-    trace.Script = {Router("10.0.0.1", 1),
-                    {0, std::nullopt, 0, false, true, std::nullopt},
-                    {0, QStringLiteral("10.0.0.9"), 9, true, false, std::nullopt}};
+    trace.Script = {Router("10.0.0.1", 1), TracerouteHop{0, std::nullopt, 0, false, true, std::nullopt},
+                    TracerouteHop{0, QStringLiteral("10.0.0.9"), 9, true, false, std::nullopt}};
     page.setHost(QStringLiteral(" far.lan "));
     page.startStop();
     ASSERT_TRUE(Tests::Eventually([&] { return !page.Running(); }));
@@ -102,7 +105,7 @@ TEST(TracerouteToolTest, RunsUntilTheDestinationOrThirtyHops)
     // Nothing could be sent (no right to send ICMP here): the cause once, as
     // the one row, and no further hop.
     trace.Script = {
-        {1, std::nullopt, 0, false, true, QStringLiteral("Sending ICMP is not permitted."), Core::FailureKind::Failed}};
+        Core::Fail(Core::Failure(Core::FailureKind::Failed, QStringLiteral("Sending ICMP is not permitted.")))};
     page.startStop();
     ASSERT_TRUE(Tests::Eventually([&] { return !page.Running(); }));
     ASSERT_EQ(page.Rows()->rowCount(), 1);

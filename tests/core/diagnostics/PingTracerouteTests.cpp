@@ -82,9 +82,10 @@ TEST_F(IcmpLabTest, EchoRepliesComeBackOverBothSocketKinds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Host.toStdString() + " from " + c.From.toStdString());
         const PingProbeResult result = Ping(c.From, c.Host);
-        EXPECT_EQ(result, (PingProbeResult{true, c.Host, result.RoundtripMs, std::nullopt}));
-        EXPECT_GE(result.RoundtripMs, 0);
-        EXPECT_LT(result.RoundtripMs, 1000);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, (PingEcho{PingAnswer::Reply, c.Host, result->RoundtripMs}));
+        EXPECT_GE(result->RoundtripMs, 0);
+        EXPECT_LT(result->RoundtripMs, 1000);
     }
 }
 
@@ -141,8 +142,9 @@ TEST_F(IcmpLabTest, RoundTripAgreesWithPingUnderDelay)
     std::vector<std::int64_t> ours;
     for (int i = 0; i < Echoes; ++i) {
         const PingProbeResult result = Ping(m_lab->Client(), QString::fromLatin1(NetworkLab::TargetV4));
-        ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
-        ours.push_back(result.RoundtripMs);
+        ASSERT_TRUE(result && result->Answer == PingAnswer::Reply)
+            << (result ? result->Detail : result.error().Message).toStdString();
+        ours.push_back(result->RoundtripMs);
     }
     const std::vector<std::chrono::microseconds> ourHeld = responder.TakeHolds();
     ASSERT_EQ(ourHeld.size(), ours.size());
@@ -185,9 +187,11 @@ TEST_F(IcmpLabTest, HopsReportTheRouterThenTheDestination)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Host.toStdString() + " from " + c.From.toStdString());
         const TracerouteHopResult first = Probe(c.From, c.Host, 1);
-        EXPECT_EQ(first, (TracerouteHopResult{1, c.Router, first.RoundtripMs, false, false, std::nullopt}));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(*first, (TracerouteHop{1, c.Router, first->RoundtripMs, false, false, std::nullopt}));
         const TracerouteHopResult second = Probe(c.From, c.Host, 2);
-        EXPECT_EQ(second, (TracerouteHopResult{2, c.Host, second.RoundtripMs, true, false, std::nullopt}));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(*second, (TracerouteHop{2, c.Host, second->RoundtripMs, true, false, std::nullopt}));
     }
 }
 
@@ -218,8 +222,9 @@ TEST_F(IcmpLabTest, RouterErrorsMapToTheirStatus)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Host.toStdString() + " from " + c.From.toStdString());
         EXPECT_EQ(Ping(c.From, c.Host),
-                  (PingProbeResult{false, std::nullopt, 0, c.PingText, FailureKind::Unreachable}));
-        EXPECT_EQ(Probe(c.From, c.Host, 5), (TracerouteHopResult{5, std::nullopt, 0, false, true, c.HopText}));
+                  PingProbeResult(PingEcho{PingAnswer::Unreachable, std::nullopt, 0, c.PingText}));
+        EXPECT_EQ(Probe(c.From, c.Host, 5),
+                  TracerouteHopResult(TracerouteHop{5, std::nullopt, 0, false, true, c.HopText}));
     }
 }
 
@@ -232,11 +237,10 @@ TEST_F(IcmpLabTest, SilenceTimesOutAndCancellationEndsTheWait)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(Ping(m_lab->Client(), target, 400),
-              (PingProbeResult{false, std::nullopt, 0, QStringLiteral("Request timed out."), FailureKind::TimedOut}));
+    EXPECT_EQ(Ping(m_lab->Client(), target, 400), PingProbeResult(PingEcho{PingAnswer::NoReply}));
     EXPECT_GE(clock.elapsed(), 400);
     EXPECT_EQ(Probe(m_lab->Client(), target, 3, 300),
-              (TracerouteHopResult{3, std::nullopt, 0, false, true, std::nullopt}));
+              TracerouteHopResult(TracerouteHop{3, std::nullopt, 0, false, true, std::nullopt}));
 
     NetworkLab::Entered inside(*m_lab, m_lab->Client());
     auto source = Async::CancellationTokenSource();
@@ -255,33 +259,29 @@ TEST_F(IcmpLabTest, WithoutPingSocketsOrRawCapabilityTheFailureNamesTheSetting)
     ASSERT_TRUE(withoutRaw.Dropped());
     const PingProbeResult ping = Async::WaitFor(
         m_ping.PingOnceAsync(QString::fromLatin1(NetworkLab::ClientV4), 1000, Async::CancellationToken::None()));
-    EXPECT_FALSE(ping.Success);
-    EXPECT_FALSE(ping.Sent);
+    ASSERT_FALSE(ping);
     // The sentence that names the setting is the page's, in the user's
     // language; the result carries its key.
-    ASSERT_TRUE(ping.Statement);
-    EXPECT_EQ(ping.Statement->Key, QStringLiteral("ping.notPermitted"));
+    ASSERT_TRUE(ping.error().Statement);
+    EXPECT_EQ(ping.error().Statement->Key, QStringLiteral("ping.notPermitted"));
     const TracerouteHopResult hop = Async::WaitFor(
         m_trace.ProbeHopAsync(QString::fromLatin1(NetworkLab::ClientV4), 7, 1000, Async::CancellationToken::None()));
-    EXPECT_EQ(hop,
-              (TracerouteHopResult{7, std::nullopt, 0, false, true, ping.ErrorMessage, ping.Kind, ping.Statement}));
+    EXPECT_EQ(hop, TracerouteHopResult(Fail(ping.error())));
 }
 
-// Errors before anything is sent come back as records carrying the TTL.
+// Errors before anything is sent come back as failed results.
 TEST(PingTracerouteArguments, UnsendableRequestsAreFailedResults)
 {
     PingService ping;
     TracerouteService trace;
     const PingProbeResult empty = Async::WaitFor(ping.PingOnceAsync(QString(), 1000, Async::CancellationToken::None()));
-    EXPECT_FALSE(empty.Success);
-    EXPECT_FALSE(empty.ErrorMessage.value_or(QString()).isEmpty());
-    EXPECT_EQ(empty.IpAddress, std::nullopt);
+    ASSERT_FALSE(empty);
+    EXPECT_FALSE(empty.error().Message.isEmpty());
     for (int ttl : {0, 256, -1}) {
         const TracerouteHopResult hop = Async::WaitFor(
             trace.ProbeHopAsync(QStringLiteral("127.0.0.1"), ttl, 1000, Async::CancellationToken::None()));
-        EXPECT_EQ(hop.Ttl, ttl);
-        EXPECT_TRUE(hop.TimedOut);
-        EXPECT_FALSE(hop.ErrorMessage.value_or(QString()).isEmpty());
+        ASSERT_FALSE(hop) << ttl;
+        EXPECT_FALSE(hop.error().Message.isEmpty());
     }
 }
 

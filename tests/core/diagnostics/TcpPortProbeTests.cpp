@@ -101,9 +101,9 @@ TEST(TcpPortCheck, ReportsConnectTimeAndFirstPieceOfTheGreeting)
         GreetingServer server(c.Greeting, c.Close);
         const TcpPortCheckResult result = Async::WaitFor(
             service.CheckPortAsync(QStringLiteral("127.0.0.1"), server.Port(), 5000, Async::CancellationToken::None()));
-        EXPECT_EQ(result, (TcpPortCheckResult{true, result.ConnectMs, c.Banner, std::nullopt}));
-        ASSERT_TRUE(result.ConnectMs.has_value());
-        EXPECT_GE(*result.ConnectMs, 0);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Banner, c.Banner);
+        EXPECT_GE(result->ConnectMs, 0);
     }
 }
 
@@ -116,16 +116,17 @@ TEST(TcpPortCheck, SilentServerIsOpenWithoutBannerAndTheWaitIsNotConnectTime)
     const TcpPortCheckResult result = Async::WaitFor(
         service.CheckPortAsync(QStringLiteral("127.0.0.1"), silent.Port(), 5000, Async::CancellationToken::None()));
     EXPECT_GE(clock.elapsed(), 500);
-    EXPECT_EQ(result, (TcpPortCheckResult{true, result.ConnectMs, std::nullopt, std::nullopt}));
-    EXPECT_LT(result.ConnectMs.value_or(1000), 450);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Banner, std::nullopt);
+    EXPECT_LT(result->ConnectMs, 450);
 
     // The caller cancelling during the banner wait still gets the open port.
     auto source = Async::CancellationTokenSource();
     source.CancelAfter(200ms);
     const TcpPortCheckResult canceled =
         Async::WaitFor(service.CheckPortAsync(QStringLiteral("127.0.0.1"), silent.Port(), 5000, source.Token()));
-    EXPECT_TRUE(canceled.Open);
-    EXPECT_EQ(canceled.Banner, std::nullopt);
+    ASSERT_TRUE(canceled);
+    EXPECT_EQ(canceled->Banner, std::nullopt);
 }
 
 TEST(TcpPortCheck, ClosedAndImpossiblePortsAreClosedResults)
@@ -134,17 +135,18 @@ TEST(TcpPortCheck, ClosedAndImpossiblePortsAreClosedResults)
     const RefusingPort refusing;
     const TcpPortCheckResult refused = Async::WaitFor(
         service.CheckPortAsync(QStringLiteral("127.0.0.1"), refusing.Port(), 5000, Async::CancellationToken::None()));
-    EXPECT_EQ(refused,
-              (TcpPortCheckResult{false, std::nullopt, std::nullopt, refused.ErrorMessage, FailureKind::Refused}));
-    EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              Failure(FailureKind::Refused, refused.error().Message, std::nullopt, FailureStage::Connect));
+    EXPECT_TRUE(refused.error().Message.contains(QStringLiteral("refused"), Qt::CaseInsensitive));
 
     // 65536 + port would reach the listener if the number were cut to 16 bits.
     GreetingServer listener("hello\r\n", false);
     for (int port : {listener.Port() + 65536, 0, -1}) {
         const TcpPortCheckResult result = Async::WaitFor(
             service.CheckPortAsync(QStringLiteral("127.0.0.1"), port, 5000, Async::CancellationToken::None()));
-        EXPECT_FALSE(result.Open) << port;
-        EXPECT_FALSE(result.ErrorMessage.value_or(QString()).isEmpty());
+        ASSERT_FALSE(result) << port;
+        EXPECT_FALSE(result.error().Message.isEmpty());
     }
     EXPECT_EQ(listener.Accepted(), 0);
 
@@ -234,8 +236,8 @@ TEST_F(TcpPortScanLabTest, UnansweredConnectsTimeOutAndHoldNoMoreThanTheirSlots)
 
     EXPECT_EQ(Async::WaitFor(
                   m_service.CheckPortAsync(QStringLiteral("127.0.0.1"), 5000, 300, Async::CancellationToken::None())),
-              (TcpPortCheckResult{false, std::nullopt, std::nullopt, QStringLiteral("Request timed out."),
-                                  FailureKind::TimedOut}));
+              TcpPortCheckResult(Fail(Failure(FailureKind::TimedOut, QStringLiteral("Request timed out."), std::nullopt,
+                                              FailureStage::Connect))));
 
     for (const auto& [concurrency, expectedPeak] : {std::pair{20, 20}, std::pair{0, 1}, std::pair{100000, 256}}) {
         SCOPED_TRACE(concurrency);

@@ -54,7 +54,7 @@ TEST_F(WhoisTest, FollowsOneReferralInAnyLetterCase)
     const WhoisResult result = Lookup(QStringLiteral("  example.test \t"));
     // Only the second reply, unchanged, and no third server (nothing listens
     // on 127.0.0.3, which would fail the lookup).
-    EXPECT_EQ(result, (WhoisResult{true, QString::fromUtf8(second), std::nullopt}));
+    EXPECT_EQ(result, (WhoisResult{QStringLiteral("127.0.0.2"), QString::fromUtf8(second)}));
     EXPECT_EQ(m_root->Queries(), QList<QByteArray>{"example.test\r\n"});
     EXPECT_EQ(m_referred->Queries(), QList<QByteArray>{"example.test\r\n"});
 }
@@ -63,12 +63,13 @@ TEST_F(WhoisTest, RootReplyStandsWithoutReferralOrWhenItNamesTheRoot)
 {
     const QByteArray noReferral = "% no referral here\n  refer: 127.0.0.2\n";
     Start(noReferral, "unused");
-    EXPECT_EQ(Lookup(QStringLiteral("a.test")), (WhoisResult{true, QString::fromUtf8(noReferral), std::nullopt}));
+    EXPECT_EQ(Lookup(QStringLiteral("a.test")),
+              (WhoisResult{QStringLiteral("127.0.0.1"), QString::fromUtf8(noReferral)}));
 
     const QByteArray selfReferral = "refer: LOCALHOST\n";
     Start(selfReferral, "unused");
     EXPECT_EQ(Lookup(QStringLiteral("a.test"), QStringLiteral("localhost")),
-              (WhoisResult{true, QString::fromUtf8(selfReferral), std::nullopt}));
+              (WhoisResult{QStringLiteral("localhost"), QString::fromUtf8(selfReferral)}));
     EXPECT_EQ(m_referred->ConnectionsAccepted(), 0);
 }
 
@@ -77,7 +78,7 @@ TEST_F(WhoisTest, QueryIsSentAsOneAsciiLine)
     Start("ok\n", "unused");
     // Internationalised names in their ASCII form, as registries hold them;
     // the words between keep their spacing.
-    EXPECT_TRUE(Lookup(QStringLiteral("domain B\u00fccher.test  \U0001F600.ws")).Success);
+    EXPECT_TRUE(Lookup(QStringLiteral("domain B\u00fccher.test  \U0001F600.ws")).Reply);
     EXPECT_EQ(m_root->Queries(), QList<QByteArray>{"domain xn--bcher-kva.test  xn--e28h.ws\r\n"});
 }
 
@@ -87,9 +88,8 @@ TEST_F(WhoisTest, RefusesQueriesThatWouldSendNothingOrMoreThanOneLine)
     for (const QString& query : {QString(), QStringLiteral(" \t\r\n "), QStringLiteral("a.test\r\nb.test"),
                                  QStringLiteral("a.test\nb.test"), QStringLiteral("a.test\rb.test")}) {
         const WhoisResult result = Lookup(query);
-        EXPECT_FALSE(result.Success) << query.toStdString();
-        EXPECT_FALSE(result.ErrorMessage.value_or(QString()).isEmpty());
-        EXPECT_EQ(result.RawResponse, std::nullopt);
+        ASSERT_FALSE(result.Reply) << query.toStdString();
+        EXPECT_FALSE(result.Reply.error().Message.isEmpty());
     }
     EXPECT_EQ(m_root->ConnectionsAccepted(), 0);
 }
@@ -102,8 +102,8 @@ TEST_F(WhoisTest, LongReplyIsCutAfterTheLimit)
     }
     Start(big, "unused");
     const WhoisResult result = Lookup(QStringLiteral("big.test"));
-    ASSERT_TRUE(result.Success);
-    const QString& reply = *result.RawResponse;
+    ASSERT_TRUE(result.Reply);
+    const QString& reply = *result.Reply;
     EXPECT_GE(reply.size(), 65'536);
     EXPECT_LE(reply.size(), 65'536 + 4'095);
     EXPECT_EQ(reply, QString::fromLatin1(big.left(reply.size())));
@@ -120,16 +120,16 @@ TEST_F(WhoisTest, FailuresOfEitherServerFailTheLookup)
     EXPECT_GE(clock.elapsed(), 9'500);
     EXPECT_LT(clock.elapsed(), 15'000);
     // A time-out the caller did not ask for: said as one, never "canceled".
-    EXPECT_EQ(hung,
-              (WhoisResult{false, std::nullopt, std::nullopt, FailureKind::TimedOut, QStringLiteral("127.0.0.2")}));
+    EXPECT_EQ(hung, (WhoisResult{QStringLiteral("127.0.0.2"), Fail(Failure(FailureKind::TimedOut))}));
 
     // Nothing listening on the root port.
     m_root.reset();
     const WhoisResult refused = Lookup(QStringLiteral("a.test"));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
-        << refused.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(refused.Kind, FailureKind::Refused);
+    ASSERT_FALSE(refused.Reply);
+    EXPECT_TRUE(refused.Reply.error().Message.contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << refused.Reply.error().Message.toStdString();
+    EXPECT_EQ(refused.Reply.error().Kind, FailureKind::Refused);
+    EXPECT_EQ(refused.Server, QStringLiteral("127.0.0.1"));
 }
 
 TEST_F(WhoisTest, CallerCancellationPropagates)

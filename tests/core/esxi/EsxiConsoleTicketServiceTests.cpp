@@ -369,8 +369,8 @@ TEST_F(EsxiTicketTest, CancellationAndClosedPortsAreResults)
 
     const Tls::TlsProbeResult probeClosed =
         Async::WaitFor(nowhere.ProbeCertificateAsync(QStringLiteral("127.0.0.1"), Async::CancellationToken::None()));
-    EXPECT_EQ(probeClosed.Status, Tls::TlsProbeStatus::Failed);
-    EXPECT_FALSE(probeClosed.ErrorMessage.value_or(QString()).isEmpty());
+    ASSERT_FALSE(probeClosed);
+    EXPECT_FALSE(probeClosed.error().Message.isEmpty());
 }
 
 TEST_F(EsxiTicketTest, ProbeReportsAnyCertificateWhateverTheReply)
@@ -382,7 +382,6 @@ TEST_F(EsxiTicketTest, ProbeReportsAnyCertificateWhateverTheReply)
     EsxiConsoleTicketService other(stores.Credentials, stores.Trust, host.Port());
     const Tls::TlsProbeResult probe =
         Async::WaitFor(other.ProbeCertificateAsync(QStringLiteral("127.0.0.1"), Async::CancellationToken::None()));
-    EXPECT_EQ(probe, (Tls::TlsProbeResult{Tls::CertificateFingerprint::Compute(selfSigned.Certificate),
-                                          Tls::TlsProbeStatus::Success, std::nullopt}));
+    EXPECT_EQ(probe, Tls::TlsProbeResult(Tls::CertificateFingerprint::Compute(selfSigned.Certificate)));
     EXPECT_TRUE(host.Calls().isEmpty());
 }

@@ -37,7 +37,8 @@ protected:
                                             const QString& ip = QStringLiteral("198.51.100.1"),
                                             Async::CancellationToken token = Async::CancellationToken::None())
     {
-        return Lookup(primary, fallback, ip, std::move(token)).Location;
+        const IpGeolocationLookup found = Lookup(primary, fallback, ip, std::move(token));
+        return found ? std::optional(*found) : std::nullopt;
     }
 
     IpGeolocationService Service() const
@@ -128,8 +129,8 @@ TEST_F(IpGeolocationTest, SecondProviderAnswersOrNobodyDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const IpGeolocationLookup found = Lookup(down, c.Fallback);
-        EXPECT_EQ(found.Location, c.Expected);
-        EXPECT_EQ(found.Kind, c.Kind);
+        EXPECT_EQ(found ? std::optional(*found) : std::nullopt, c.Expected);
+        EXPECT_EQ(found ? FailureKind::None : found.error().Kind, c.Kind);
     }
 }
 
@@ -166,8 +167,8 @@ TEST_F(IpGeolocationTest, PrivateLocalAndInternalHostsAreNeverSent)
     }
     EXPECT_TRUE(Targets().isEmpty());
     // Each with why: not a public address, or a name that does not resolve.
-    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("10.1.2.3")).Kind, FailureKind::InvalidInput);
-    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("pve.invalid")).Kind, FailureKind::HostNotFound);
+    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("10.1.2.3")).error().Kind, FailureKind::InvalidInput);
+    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("pve.invalid")).error().Kind, FailureKind::HostNotFound);
 
     EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral(" 8.8.8.8 ")), FromPrimary);
     EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral("::ffff:8.8.4.4")), FromPrimary);

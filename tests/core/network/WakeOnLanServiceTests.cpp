@@ -103,7 +103,7 @@ TEST(WakeOnLanSend, DatagramMatchesWakeonlanByteForByte)
     EXPECT_EQ(
         Async::WaitFor(service.SendMagicPacketAsync(QStringLiteral("01-23-45-67-89-AB"), QStringLiteral("127.0.0.1"),
                                                     port.toInt(), Async::CancellationToken::None())),
-        (WakeOnLanResult{true, std::nullopt}));
+        Result<>());
     EXPECT_EQ(receive(), reference);
 }
 
@@ -151,18 +151,17 @@ TEST(WakeOnLanSend, RefusalsAreFailedResultsInStepOrder)
     WakeOnLanService service;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const WakeOnLanResult result =
-            Async::WaitFor(service.SendMagicPacketAsync(c.Mac, c.Broadcast, c.Port, c.Token));
-        EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.Kind, c.Kind);
+        const Result<> result = Async::WaitFor(service.SendMagicPacketAsync(c.Mac, c.Broadcast, c.Port, c.Token));
+        ASSERT_FALSE(result);
+        const Failure& failure = result.error();
+        EXPECT_EQ(failure.Kind, c.Kind);
         if (c.Key != nullptr) {
-            ASSERT_TRUE(result.Statement);
-            EXPECT_EQ(result.Statement->Key, QString::fromLatin1(c.Key));
-            EXPECT_EQ(result.Statement->Arguments, QVariantList{c.Part});
+            ASSERT_TRUE(failure.Statement);
+            EXPECT_EQ(failure.Statement->Key, QString::fromLatin1(c.Key));
+            EXPECT_EQ(failure.Statement->Arguments, QVariantList{c.Part});
         } else {
-            EXPECT_FALSE(result.Statement);
-            EXPECT_TRUE(result.ErrorMessage.value_or(QString()).contains(c.Part))
-                << result.ErrorMessage.value_or(QString()).toStdString();
+            EXPECT_FALSE(failure.Statement);
+            EXPECT_TRUE(failure.Message.contains(c.Part)) << failure.Message.toStdString();
         }
     }
     EXPECT_FALSE(receiver.waitForReadyRead(200));

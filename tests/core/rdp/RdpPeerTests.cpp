@@ -154,10 +154,8 @@ TEST(RdpAgainstFreeRdp, ProbeReportsTheCertificateFingerprintOfNlaAndTlsOnlyList
         // server would not answer at all.
         for (const std::optional<QString>& blob : {std::optional<QString>(), std::optional<QString>(QString())}) {
             const auto result = Probe(QStringLiteral("127.0.0.1"), server->Port(), blob);
-            EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success)
-                << result.ErrorMessage.value_or(QString()).toStdString();
-            EXPECT_EQ(result.FingerprintSha256, OpenSslFingerprint(*server));
-            EXPECT_FALSE(result.ErrorMessage);
+            ASSERT_TRUE(result) << result.error().Message.toStdString();
+            EXPECT_EQ(*result, OpenSslFingerprint(*server));
         }
     }
 }
@@ -166,21 +164,18 @@ TEST(RdpProbe, AClosedPortFailsFastAndASilentListenerAtTheBound)
 {
     const Tollgard::Tests::RefusingPort refusing;
     const auto refused = Probe(QStringLiteral("127.0.0.1"), refusing.Port());
-    EXPECT_EQ(refused.Status, Tls::TlsProbeStatus::Failed);
-    EXPECT_FALSE(refused.FingerprintSha256);
-    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QLatin1String("refused")))
-        << refused.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(refused.Kind, FailureKind::Refused);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().Message.contains(QLatin1String("refused"))) << refused.error().Message.toStdString();
+    EXPECT_EQ(refused.error().Kind, FailureKind::Refused);
 
     Tollgard::Tests::SilentListener silent;
     QElapsedTimer timer;
     timer.start();
     const auto stalled = Probe(QStringLiteral("127.0.0.1"), silent.Port());
     const qint64 elapsed = timer.elapsed();
-    EXPECT_EQ(stalled.Status, Tls::TlsProbeStatus::TimedOut);
-    EXPECT_EQ(stalled.Kind, FailureKind::TimedOut);
-    EXPECT_TRUE(stalled.ErrorMessage && stalled.ErrorMessage->contains(QLatin1String("canceled")))
-        << stalled.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error().Kind, FailureKind::TimedOut);
+    EXPECT_TRUE(stalled.error().Message.contains(QLatin1String("canceled"))) << stalled.error().Message.toStdString();
     EXPECT_GE(elapsed, 7500);
     EXPECT_LT(elapsed, 30'000) << "the probe of a silent listener took that long to end at its 8 s bound";
 }

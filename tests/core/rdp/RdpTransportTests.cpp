@@ -227,7 +227,7 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
                                                         Async::CancellationToken::None(), QStringLiteral("vm-1")));
     EXPECT_TRUE(log.Messages().contains(QStringLiteral("tollgard.rdp: RDP probe: TLS handshake complete")))
         << log.Text().toStdString();
-    EXPECT_EQ(result.Status, Tls::TlsProbeStatus::Success) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(result) << (result ? std::string() : result.error().Message.toStdString());
     EXPECT_EQ(fake.PreconnectionPdu, RdpPreconnectionPdu::BuildV2(QStringLiteral("vm-1"), 0));
     Async::WaitFor(Async::Delay(100ms, Async::CancellationToken::None()));
     EXPECT_EQ(fake.TsRequestsRead, 0); // it never authenticates
@@ -237,8 +237,8 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
     Async::CancellationTokenSource cancel(300ms);
     const auto cancelled = Async::WaitFor(probe.ProbeAsync(QStringLiteral("127.0.0.1"), silent.Port(), cancel.Token()));
     // The probe's own bound would end it as timed out.
-    EXPECT_EQ(cancelled.Status, Tls::TlsProbeStatus::Failed);
-    EXPECT_EQ(cancelled.Kind, FailureKind::Cancelled);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().Kind, FailureKind::Cancelled);
 
     // A probe whose service went while it waited ends all the same, and
     // touches nothing of the service on waking.
@@ -250,5 +250,7 @@ TEST(RdpProbe, WithABlobThePreconnectionPduComesFirstThenTls)
     ASSERT_TRUE(SpinUntil([&] { return lines.contains(QStringLiteral("RDP probe: connection open")); }));
     owner.reset();
     late.Cancel();
-    EXPECT_EQ(Async::WaitFor(std::move(pending)).Kind, FailureKind::Cancelled);
+    const auto gone = Async::WaitFor(std::move(pending));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().Kind, FailureKind::Cancelled);
 }

@@ -48,11 +48,9 @@ TEST(CertificateInspectionServiceTest, DescribesASelfSignedCertificateFieldByFie
 
     const CertificateInspectionResult result = Inspect(server.Port());
 
-    ASSERT_EQ(result.Status, CertificateInspectionStatus::Success) << result.ErrorMessage.value_or("").toStdString();
-    EXPECT_EQ(result.ErrorMessage, std::nullopt);
-    EXPECT_EQ(result.Chain, std::nullopt);
-    ASSERT_TRUE(result.Certificate);
-    const CertificateDetails& details = *result.Certificate;
+    ASSERT_TRUE(result) << result.error().Message.toStdString();
+    EXPECT_EQ(result->Chain, std::nullopt);
+    const CertificateDetails& details = result->Certificate;
     EXPECT_EQ(details.Subject, QStringLiteral("C=CH, O=Tollgard Test, CN=inspect.test"));
     EXPECT_EQ(details.Issuer, details.Subject);
     EXPECT_EQ(details.SerialNumber, pki.OpenSslSerial(identity));
@@ -140,8 +138,8 @@ TEST(CertificateInspectionServiceTest, CertificateWithoutAlternativeNamesGivesAn
 
     const CertificateInspectionResult result = Inspect(server.Port());
 
-    ASSERT_TRUE(result.Certificate);
-    EXPECT_TRUE(result.Certificate->SubjectAlternativeNames.isEmpty());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->Certificate.SubjectAlternativeNames.isEmpty());
 }
 
 TEST(CertificateInspectionServiceTest, ChainStartsWithTheIntermediateAndEndsWithATrustedRoot)
@@ -155,23 +153,24 @@ TEST(CertificateInspectionServiceTest, ChainStartsWithTheIntermediateAndEndsWith
 
     {
         const CertificateInspectionResult untrusted = Inspect(server.Port());
-        ASSERT_EQ(untrusted.Status, CertificateInspectionStatus::Success);
-        EXPECT_EQ(untrusted.Certificate->Subject, QStringLiteral("CN=leaf.test"));
-        EXPECT_EQ(untrusted.Certificate->Issuer, QStringLiteral("CN=Inspect Intermediate"));
-        ASSERT_TRUE(untrusted.Chain);
-        ASSERT_EQ(untrusted.Chain->size(), 1);
-        EXPECT_EQ(untrusted.Chain->at(0).SerialNumber, pki.OpenSslSerial(intermediate));
-        EXPECT_EQ(untrusted.Chain->at(0).FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(intermediate));
+        ASSERT_TRUE(untrusted);
+        EXPECT_EQ(untrusted->Certificate.Subject, QStringLiteral("CN=leaf.test"));
+        EXPECT_EQ(untrusted->Certificate.Issuer, QStringLiteral("CN=Inspect Intermediate"));
+        ASSERT_TRUE(untrusted->Chain);
+        ASSERT_EQ(untrusted->Chain->size(), 1);
+        EXPECT_EQ(untrusted->Chain->at(0).SerialNumber, pki.OpenSslSerial(intermediate));
+        EXPECT_EQ(untrusted->Chain->at(0).FingerprintSha256,
+                  kFingerprintPrefix + pki.OpenSslSha256Base64(intermediate));
     }
     {
         // A root the system trusts is added by the chain builder.
         ScopedTrustedAuthority trust(root.Certificate);
         const CertificateInspectionResult trusted = Inspect(server.Port());
-        ASSERT_TRUE(trusted.Chain);
-        ASSERT_EQ(trusted.Chain->size(), 2);
-        EXPECT_EQ(trusted.Chain->at(0).Subject, QStringLiteral("CN=Inspect Intermediate"));
-        EXPECT_EQ(trusted.Chain->at(1).Subject, QStringLiteral("CN=Inspect Root"));
-        EXPECT_EQ(trusted.Chain->at(1).RawData, root.Certificate.toDer());
+        ASSERT_TRUE(trusted && trusted->Chain);
+        ASSERT_EQ(trusted->Chain->size(), 2);
+        EXPECT_EQ(trusted->Chain->at(0).Subject, QStringLiteral("CN=Inspect Intermediate"));
+        EXPECT_EQ(trusted->Chain->at(1).Subject, QStringLiteral("CN=Inspect Root"));
+        EXPECT_EQ(trusted->Chain->at(1).RawData, root.Certificate.toDer());
     }
 }
 
@@ -183,11 +182,10 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
 
     const CertificateInspectionResult result = Inspect(silent.Port());
 
-    EXPECT_EQ(result.Status, CertificateInspectionStatus::Failed);
+    ASSERT_FALSE(result);
     // The inspection's own bound, not a cancel the user asked for.
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The server did not complete the handshake in time."));
-    EXPECT_EQ(result.Kind, FailureKind::TimedOut);
-    EXPECT_EQ(result.Certificate, std::nullopt);
+    EXPECT_EQ(result.error().Message, QStringLiteral("The server did not complete the handshake in time."));
+    EXPECT_EQ(result.error().Kind, FailureKind::TimedOut);
     EXPECT_GE(timer.elapsed(), 7'500);
     EXPECT_LT(timer.elapsed(), 30'000);
 
@@ -196,7 +194,7 @@ TEST(CertificateInspectionServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut
     CertificateInspectionService quickService(std::chrono::milliseconds(400));
     const CertificateInspectionResult quick =
         Async::WaitFor(quickService.InspectAsync(kLocalHost, silent.Port(), Async::CancellationToken::None()));
-    EXPECT_EQ(quick.Status, CertificateInspectionStatus::Failed);
+    EXPECT_FALSE(quick);
     EXPECT_GE(timer.elapsed(), 390);
     // Below the default bound of 7.5 s at the least, which is what a budget
     // not kept to would wait.
@@ -208,23 +206,23 @@ TEST(CertificateInspectionServiceTest, NetworkFailuresAndCancellationAreResults)
     // Refused.
     const RefusingPort refusing;
     const CertificateInspectionResult refused = Inspect(refusing.Port());
-    EXPECT_EQ(refused.Status, CertificateInspectionStatus::Failed);
-    ASSERT_TRUE(refused.ErrorMessage);
-    EXPECT_TRUE(refused.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().Message.contains(QStringLiteral("refused"), Qt::CaseInsensitive));
 
     // A plain-text service that greets and then closes.
     SilentTcpServer banner("SSH-2.0-OpenSSH_9.2\r\n");
     const CertificateInspectionResult plain = Inspect(banner.Port());
-    EXPECT_EQ(plain.Status, CertificateInspectionStatus::Failed);
-    EXPECT_TRUE(plain.ErrorMessage && !plain.ErrorMessage->isEmpty());
+    ASSERT_FALSE(plain);
+    EXPECT_FALSE(plain.error().Message.isEmpty());
 
     // The caller's cancel during the handshake.
     SilentTcpServer silent;
     Async::CancellationTokenSource cancel;
     QTimer::singleShot(200, [&] { cancel.Cancel(); });
     const CertificateInspectionResult canceled = Inspect(silent.Port(), cancel.Token());
-    EXPECT_EQ(canceled.Status, CertificateInspectionStatus::Failed);
-    EXPECT_EQ(canceled.ErrorMessage, QStringLiteral("The operation was canceled."));
+    ASSERT_FALSE(canceled);
+    EXPECT_EQ(canceled.error().Kind, FailureKind::Cancelled);
+    EXPECT_EQ(canceled.error().Message, QStringLiteral("The operation was canceled."));
 }
 
 TEST(CertificateInspectionServiceTest, RejectsAMissingHostAndAPortOutOfRange)

@@ -37,9 +37,7 @@ TEST(CertificateProbeServiceTest, SelfSignedServerGivesItsFingerprint)
     const TlsProbeResult result =
         Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port()), Async::CancellationToken::None()));
 
-    EXPECT_EQ(result.Status, TlsProbeStatus::Success);
-    EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
-    EXPECT_EQ(result.ErrorMessage, std::nullopt);
+    EXPECT_EQ(result, TlsProbeResult(kFingerprintPrefix + pki.OpenSslSha256Base64(identity)));
 }
 
 TEST(CertificateProbeServiceTest, AsksForTheVersionResourceBelowTheBasePathAndIgnoresTheStatus)
@@ -62,8 +60,8 @@ TEST(CertificateProbeServiceTest, AsksForTheVersionResourceBelowTheBasePathAndIg
     for (const Case& c : cases) {
         const TlsProbeResult result =
             Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port(), c.path), Async::CancellationToken::None()));
-        EXPECT_EQ(result.Status, TlsProbeStatus::Success) << c.path.toStdString();
-        EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
+        EXPECT_EQ(result, TlsProbeResult(kFingerprintPrefix + pki.OpenSslSha256Base64(identity)))
+            << c.path.toStdString();
         ASSERT_FALSE(server.Requests().isEmpty());
         EXPECT_EQ(server.Requests().last().Target, c.expectedTarget) << c.path.toStdString();
         EXPECT_FALSE(server.Requests().last().Headers.contains("authorization"));
@@ -82,8 +80,7 @@ TEST(CertificateProbeServiceTest, ServerSilentAfterTheHandshakeStillGivesTheFing
     const TlsProbeResult result =
         Async::WaitFor(probe.ProbeAsync(BaseUrl(server.Port()), Async::CancellationToken::None()));
 
-    EXPECT_EQ(result.Status, TlsProbeStatus::Success);
-    EXPECT_EQ(result.FingerprintSha256, kFingerprintPrefix + pki.OpenSslSha256Base64(identity));
+    EXPECT_EQ(result, TlsProbeResult(kFingerprintPrefix + pki.OpenSslSha256Base64(identity)));
     EXPECT_GE(timer.elapsed(), 390);
     EXPECT_LT(timer.elapsed(), 7'500);
 }
@@ -98,9 +95,8 @@ TEST(CertificateProbeServiceTest, HandshakeThatNeverStartsFailsAtTheTimeOut)
     const TlsProbeResult result =
         Async::WaitFor(CertificateProbeService().ProbeAsync(BaseUrl(silent.Port()), Async::CancellationToken::None()));
 
-    EXPECT_EQ(result.Status, TlsProbeStatus::Failed);
-    EXPECT_EQ(result.FingerprintSha256, std::nullopt);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 8 seconds."));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().Message, QStringLiteral("The request timed out after 8 seconds."));
     EXPECT_GE(timer.elapsed(), 7'500);
     EXPECT_LT(timer.elapsed(), 30'000);
 }
@@ -115,8 +111,9 @@ TEST(CertificateProbeServiceTest, AProbeOutlivesItsService)
     auto pending = service->ProbeAsync(BaseUrl(silent.Port()), Async::CancellationToken::None());
     service.reset();
     const TlsProbeResult result = Async::WaitFor(std::move(pending));
-    EXPECT_EQ(result.Kind, FailureKind::TimedOut);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 0.3 seconds."));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().Kind, FailureKind::TimedOut);
+    EXPECT_EQ(result.error().Message, QStringLiteral("The request timed out after 0.3 seconds."));
 }
 
 TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
@@ -126,26 +123,25 @@ TEST(CertificateProbeServiceTest, FailuresWithoutACertificateAreResults)
     const RefusingPort refusing;
     const TlsProbeResult refused =
         Async::WaitFor(probe.ProbeAsync(BaseUrl(refusing.Port()), Async::CancellationToken::None()));
-    EXPECT_EQ(refused.Status, TlsProbeStatus::Failed);
-    EXPECT_EQ(refused.FingerprintSha256, std::nullopt);
-    ASSERT_TRUE(refused.ErrorMessage);
-    EXPECT_TRUE(refused.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive))
-        << refused.ErrorMessage->toStdString();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().Message.contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << refused.error().Message.toStdString();
 
     LocalHttpServer plain({std::nullopt, {}});
     const TlsProbeResult noTls = Async::WaitFor(
         probe.ProbeAsync(QStringLiteral("http://127.0.0.1:%1/").arg(plain.Port()), Async::CancellationToken::None()));
-    EXPECT_EQ(noTls, (TlsProbeResult{std::nullopt, TlsProbeStatus::Failed,
-                                     QStringLiteral("The server presented no TLS certificate."),
-                                     FailureKind::ProtocolError, UserText::Reason("tls.noCertificate")}));
+    EXPECT_EQ(noTls, TlsProbeResult(Fail(Failure(FailureKind::ProtocolError,
+                                                 QStringLiteral("The server presented no TLS certificate."),
+                                                 UserText::Reason("tls.noCertificate"), FailureStage::Connect))));
 
     // The caller's cancel before any handshake: a failed result, not an error.
     SilentTcpServer silent;
     Async::CancellationTokenSource cancel;
     QTimer::singleShot(200, [&] { cancel.Cancel(); });
     const TlsProbeResult canceled = Async::WaitFor(probe.ProbeAsync(BaseUrl(silent.Port()), cancel.Token()));
-    EXPECT_EQ(canceled.Status, TlsProbeStatus::Failed);
-    EXPECT_EQ(canceled.ErrorMessage, QStringLiteral("The operation was canceled."));
+    ASSERT_FALSE(canceled);
+    EXPECT_EQ(canceled.error().Kind, FailureKind::Cancelled);
+    EXPECT_EQ(canceled.error().Message, QStringLiteral("The operation was canceled."));
 }
 
 TEST(CertificateProbeServiceTest, NeverSendsCredentialsEvenWhenTheAddressCarriesThem)
@@ -159,7 +155,7 @@ TEST(CertificateProbeServiceTest, NeverSendsCredentialsEvenWhenTheAddressCarries
     const TlsProbeResult result = Async::WaitFor(CertificateProbeService().ProbeAsync(
         QStringLiteral("https://root:secret@127.0.0.1:%1/").arg(server.Port()), Async::CancellationToken::None()));
 
-    EXPECT_EQ(result.Status, TlsProbeStatus::Success);
+    EXPECT_TRUE(result);
     for (const ReceivedRequest& request : server.Requests()) {
         EXPECT_FALSE(request.Headers.contains("authorization")) << request.Headers.value("authorization").toStdString();
     }

@@ -37,6 +37,15 @@ struct Outcome {
     QString Message;
 };
 
+template<typename T>
+Outcome OutcomeOf(const Result<T>& result)
+{
+    if (result) {
+        return {};
+    }
+    return {result.error().Kind, result.error().Statement, result.error().Message};
+}
+
 // The reason's key and arguments, or "none".
 std::string KeyOf(const std::optional<UserText>& reason)
 {
@@ -47,14 +56,14 @@ Outcome Inspect(quint16 port)
 {
     const auto result = Async::WaitFor(
         Tls::CertificateInspectionService().InspectAsync(kLocalHost, port, Async::CancellationToken::None()));
-    return {result.Kind, result.Statement, result.ErrorMessage.value_or(QString())};
+    return OutcomeOf(result);
 }
 
 Outcome ProbeHttps(quint16 port)
 {
     const auto result = Async::WaitFor(Tls::CertificateProbeService().ProbeAsync(
         QStringLiteral("https://127.0.0.1:%1/").arg(port), Async::CancellationToken::None()));
-    return {result.Kind, result.Statement, result.ErrorMessage.value_or(QString())};
+    return OutcomeOf(result);
 }
 
 QCoro::Task<Outcome> UpgradeAsync(quint16 port)
