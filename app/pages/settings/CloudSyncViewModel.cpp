@@ -8,6 +8,7 @@
 namespace Tollgard::App::Pages {
 
 using Localization::Text;
+using Localization::PluralText;
 
 CloudSyncViewModel::CloudSyncViewModel(CloudSyncPage page, Core::Settings::IAppSettingsStore& settings,
                                        Core::Export::ICloudBackupSyncService* cloud, QObject* parent)
@@ -81,11 +82,13 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
     case CloudSyncOutcome::Imported:
     case CloudSyncOutcome::Merged: {
         QString text = report.Outcome == CloudSyncOutcome::Imported
-                           ? Text("settings.cloudSyncImported", {when, QVariant::fromValue(report.FromOtherDevice),
-                                                                 QVariant::fromValue(report.DeletedByOtherDevice)})
-                           : Text("settings.cloudSyncMerged", {when, QVariant::fromValue(report.FromOtherDevice),
-                                                               QVariant::fromValue(report.DeletedByOtherDevice),
-                                                               QVariant::fromValue(report.KeptTwice)});
+                           ? Text("settings.cloudSyncImported",
+                                  {when, PluralText("settings.cloudSyncImportedCount", report.FromOtherDevice),
+                                   QVariant::fromValue(report.DeletedByOtherDevice)})
+                           : Text("settings.cloudSyncMerged",
+                                  {when, PluralText("settings.cloudSyncCameIn", report.FromOtherDevice),
+                                   PluralText("settings.cloudSyncDeletedElsewhere", report.DeletedByOtherDevice),
+                                   QVariant::fromValue(report.KeptTwice)});
         if (!report.KeptTwiceNames.isEmpty()) {
             text += QLatin1Char(' ') + Text("settings.cloudSyncKeptTwiceNames",
                                             {QLocale().createSeparatedList(Quoted(report.KeptTwiceNames))});

@@ -196,8 +196,11 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
         {{CloudSyncOutcome::Imported, std::nullopt, 4, 0, {}, {}, {}, 2},
          QStringLiteral("Took in the other devices' data, %1: 4 new or changed records, 2 deleted on another device."),
          Tone::Success},
+        {{CloudSyncOutcome::Imported, std::nullopt, 1, 0, {}, {}, {}, 0},
+         QStringLiteral("Took in the other devices' data, %1: 1 new or changed record, 0 deleted on another device."),
+         Tone::Success},
         {{CloudSyncOutcome::Merged, std::nullopt, 2, 2, {}, {}, {}, 1, {"nas", "router"}},
-         QStringLiteral("Merged with the other devices' data, %1: 2 records came in, 1 were deleted on another "
+         QStringLiteral("Merged with the other devices' data, %1: 2 records came in, 1 was deleted on another "
                         "device, 2 changed on two devices and kept twice. Kept twice: ") +
              QLocale().createSeparatedList({QStringLiteral("\"nas\""), QStringLiteral("\"router\"")}) +
              QStringLiteral("."),
