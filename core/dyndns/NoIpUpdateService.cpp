@@ -118,12 +118,14 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
 
     // The host name and the provider; never the authorization header.
     qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
-    const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
-    if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
-        NoIpUpdateResult failed = NoIpUpdateResult::Fail(response.ErrorMessage, NoIpReply::NoReply, response.Kind);
-        failed.Statement = response.Statement;
+    const Result<Http::HttpGetResponse> answer = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (!answer) {
+        NoIpUpdateResult failed =
+            NoIpUpdateResult::Fail(answer.error().Message, NoIpReply::NoReply, answer.error().Kind);
+        failed.Statement = answer.error().Statement;
         co_return failed;
     }
+    const Http::HttpGetResponse& response = *answer;
     const QString body = QString::fromUtf8(response.Body).trimmed();
     qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);
     if (!response.IsSuccessStatus()) {

@@ -92,18 +92,18 @@ QCoro::Task<Fetched<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*l
                                             Async::CancellationToken token)
 {
     Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
-    const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
-    if (response.Result == Http::HttpGetResponse::Outcome::Canceled) {
+    const Result<Http::HttpGetResponse> answer = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (!answer && answer.error().Kind == FailureKind::Cancelled) {
         // The caller gave up (a page that went, a newer read): not the provider's fault.
-        co_return Fetched<Reply>{std::nullopt, NoLocation(FailureKind::Cancelled, response.ErrorMessage)};
+        co_return Fetched<Reply>{std::nullopt, NoLocation(FailureKind::Cancelled, answer.error().Message)};
     }
-    if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
-        log(provider + response.ErrorMessage);
-        const FailureKind kind = response.Kind == FailureKind::None ? FailureKind::Unreachable : response.Kind;
-        IpGeolocationLookup failed = NoLocation(kind, response.ErrorMessage);
-        failed.Statement = response.Statement;
+    if (!answer) {
+        log(provider + answer.error().Message);
+        IpGeolocationLookup failed = NoLocation(answer.error().Kind, answer.error().Message);
+        failed.Statement = answer.error().Statement;
         co_return Fetched<Reply>{std::nullopt, std::move(failed)};
     }
+    const Http::HttpGetResponse& response = *answer;
     if (!response.IsSuccessStatus()) {
         log(provider + QString::number(response.Status));
         IpGeolocationLookup refused =

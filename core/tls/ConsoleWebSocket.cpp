@@ -103,9 +103,9 @@ QCoro::Task<std::optional<ConsoleWebSocket::OpenFailure>> ConsoleWebSocket::Open
         failure.Canceled = true;
         failure.Kind = FailureKind::Cancelled;
     } else if (!failure.PresentedFingerprint && m_socket->error() == QAbstractSocket::SslHandshakeFailedError) {
-        const Http::TlsFailure tls = Http::TlsFailureOfHandshakeMessage(failure.Message);
+        const Core::Failure tls = Http::TlsFailureOfHandshakeMessage(failure.Message);
         failure.Kind = tls.Kind;
-        failure.Statement = tls.Reason;
+        failure.Statement = tls.Statement;
     }
     Fail();
     co_return failure;
