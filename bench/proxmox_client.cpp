@@ -160,8 +160,8 @@ int Vnc(const QString& url, const QString& pin, const QString& ticket, const QSt
     const auto connected = Async::WaitFor(
         session.ConnectAsync(url, Proxmox::ProxmoxVncTicket{QStringLiteral("pve1"), 100, 5900, consoleTicket, ticket},
                              pin, Async::CancellationToken::None()));
-    if (!connected.Success) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(connected.ErrorMessage.value_or(QString())));
+    if (!connected) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(connected.error().Message));
         return 1;
     }
     loop.exec();

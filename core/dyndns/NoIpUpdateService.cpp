@@ -141,11 +141,12 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
 
     // The host name and the provider; never the authorization header.
     qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
-    const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
-    if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
-        // The request's failure as the transport met it, its kind and reason.
-        co_return Fail(Failure(response.Kind, response.ErrorMessage, response.Statement, FailureStage::Connect));
+    const Result<Http::HttpGetResponse> answer = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (!answer) {
+        // The request's failure as the transport met it, its kind, reason and stage.
+        co_return Fail(answer.error());
     }
+    const Http::HttpGetResponse& response = *answer;
     const QString body = QString::fromUtf8(response.Body).trimmed();
     qCDebug(dyndnsLog).noquote() << QStringLiteral("The provider answered HTTP %1: %2").arg(response.Status).arg(body);
     if (!response.IsSuccessStatus()) {

@@ -180,8 +180,8 @@ public:
             throw SoapError(FailureKind::TimedOut, Http::TimedOutMessage(EsxiConsoleTicketService::SoapTimeout));
         }
         if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            if (const std::optional<Http::TlsFailure> failure = tls.FailureOf(*reply)) {
-                throw SoapError(failure->Kind, reply->errorString(), failure->Reason);
+            if (const std::optional<Core::Failure> failure = tls.FailureOf(*reply)) {
+                throw SoapError(failure->Kind, reply->errorString(), *failure->Statement);
             }
             throw SoapError(Http::KindOfReplyError(reply->error()), reply->errorString());
         }

@@ -66,8 +66,8 @@ QCoro::Task<> AwaitHandshakeAsync(QSslSocket& socket, SocketWatcher& watcher, Tl
             // A failed handshake is told as every TLS client here tells it
             // (not TLS, nothing in common), by OpenSSL's code.
             if (socket.error() == QAbstractSocket::SslHandshakeFailedError) {
-                const Http::TlsFailure failure = Http::TlsFailureOfHandshakeMessage(library);
-                throw FtpTlsError(failure.Kind, library, failure.Reason);
+                const Core::Failure failure = Http::TlsFailureOfHandshakeMessage(library);
+                throw FtpTlsError(failure.Kind, library, *failure.Statement);
             }
             throw FtpTlsError(FailureKind::ProtocolError, library,
                               UserText::Reason("ftp.tlsHandshakeFailedBecause", {library}));

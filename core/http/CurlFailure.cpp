@@ -14,8 +14,6 @@ namespace {
 FailureKind KindOfCurlCode(CURLcode code)
 {
     switch (code) {
-    case CURLE_OK:
-        return FailureKind::None;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
         return FailureKind::HostNotFound;
@@ -43,13 +41,29 @@ FailureKind KindOfCurlCode(CURLcode code)
     }
 }
 
+FailureStage StageOfCurlCode(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_INTERFACE_FAILED:
+    case CURLE_URL_MALFORMAT:
+        return FailureStage::Connect;
+    default:
+        return FailureStage::Command;
+    }
+}
+
 } // namespace
 
-CurlFailure CurlFailureOf(CURL* easy, CURLcode code, const char* errorBuffer)
+Failure CurlFailureOf(CURL* easy, CURLcode code, const char* errorBuffer)
 {
-    CurlFailure failure;
-    failure.Kind = KindOfCurlCode(code);
-    failure.Message = QString::fromUtf8(errorBuffer && errorBuffer[0] ? errorBuffer : Curl().EasyStrerror(code));
+    Failure failure(KindOfCurlCode(code),
+                    QString::fromUtf8(errorBuffer && errorBuffer[0] ? errorBuffer : Curl().EasyStrerror(code)),
+                    std::nullopt, StageOfCurlCode(code));
     switch (code) {
     case CURLE_COULDNT_CONNECT: {
         // libcurl has one code for every failed connect; the system's error
@@ -63,18 +77,18 @@ CurlFailure CurlFailureOf(CURL* easy, CURLcode code, const char* errorBuffer)
         } else if (systemError == ETIMEDOUT) {
             failure.Kind = FailureKind::TimedOut;
         } else if (systemError == ENETUNREACH || systemError == EHOSTUNREACH) {
-            failure.Reason = UserText::Reason("net.noRoute");
+            failure.Statement = UserText::Reason("net.noRoute");
         } else {
-            failure.Reason = UserText::Reason("http.couldNotConnect");
+            failure.Statement = UserText::Reason("http.couldNotConnect");
         }
         break;
     }
     case CURLE_SSL_CONNECT_ERROR: {
         // libcurl quotes OpenSSL's codes; without one the handshake broke
         // off at the socket (SSL_ERROR_SYSCALL: the server closed or reset).
-        const TlsFailure tls = TlsFailureInMessage(failure.Message).value_or(TlsHandshakeCut(failure.Message));
+        const Failure tls = TlsFailureInMessage(failure.Message).value_or(TlsHandshakeCut(failure.Message));
         failure.Kind = tls.Kind;
-        failure.Reason = tls.Reason;
+        failure.Statement = tls.Statement;
         break;
     }
     case CURLE_PEER_FAILED_VERIFICATION: {
@@ -84,21 +98,21 @@ CurlFailure CurlFailureOf(CURL* easy, CURLcode code, const char* errorBuffer)
         }
         if (verifyResult == X509_V_ERR_CERT_REJECTED) {
             // A check of ours refused it (a pin).
-            failure.Reason = UserText::Reason("tls.certificateRejected");
+            failure.Statement = UserText::Reason("tls.certificateRejected");
         } else {
             // The chain verified but the name did not match: libcurl checks
             // the name itself, after OpenSSL's verification.
             failure.Kind = FailureKind::Failed;
-            failure.Reason =
+            failure.Statement =
                 CertificateVerifyReason(verifyResult == X509_V_OK ? X509_V_ERR_HOSTNAME_MISMATCH : verifyResult);
         }
         break;
     }
     case CURLE_WEIRD_SERVER_REPLY:
-        failure.Reason = UserText::Reason("http.notHttp");
+        failure.Statement = UserText::Reason("http.notHttp");
         break;
     case CURLE_HTTP2:
-        failure.Reason = UserText::Reason("http.exchangeFailed");
+        failure.Statement = UserText::Reason("http.exchangeFailed");
         break;
     case CURLE_UNSUPPORTED_PROTOCOL: {
         // For an HTTP address, a reply without an HTTP status line (libcurl
@@ -109,19 +123,18 @@ CurlFailure CurlFailureOf(CURL* easy, CURLcode code, const char* errorBuffer)
         }
         const QByteArray name = QByteArray(scheme ? scheme : "").toLower();
         if (name == "http" || name == "https") {
-            failure.Reason = UserText::Reason("http.notHttp");
+            failure.Statement = UserText::Reason("http.notHttp");
         } else {
-            failure.Reason = UserText::Reason("http.unsupportedProtocol");
+            failure.Statement = UserText::Reason("http.unsupportedProtocol");
         }
         break;
     }
     case CURLE_URL_MALFORMAT:
-        failure.Reason = UserText::Reason("http.badAddress");
+        failure.Statement = UserText::Reason("http.badAddress");
         break;
     case CURLE_INTERFACE_FAILED:
-        failure.Reason = UserText::Reason("http.interfaceFailed");
+        failure.Statement = UserText::Reason("http.interfaceFailed");
         break;
-    case CURLE_OK:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_OPERATION_TIMEDOUT:
@@ -134,7 +147,7 @@ CurlFailure CurlFailureOf(CURL* easy, CURLcode code, const char* errorBuffer)
         // The kind's sentence says it all.
         break;
     default:
-        failure.Reason = UserText::Reason(
+        failure.Statement = UserText::Reason(
             "http.failed", {QString::number(static_cast<int>(code)), QString::fromUtf8(Curl().EasyStrerror(code))});
         break;
     }

@@ -26,7 +26,7 @@ struct CurlOrigin::Transfer {
     QByteArray Method;
     QByteArray Body;
     Admit Admits;
-    Response Result;
+    Response Reply;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
     CURLcode Code = CURLE_OK;
     bool Finished = false;
@@ -44,7 +44,7 @@ struct CurlOrigin::Transfer {
     static size_t Append(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<Transfer*>(self);
-        QByteArray& body = transfer->Result.Body;
+        QByteArray& body = transfer->Reply.Body;
         if (body.isEmpty()) {
             // The whole body in one block when the reply declares its length
             // (a compressed reply's declared length is only a first guess).
@@ -247,16 +247,14 @@ void CurlOrigin::KeepEasy(void* easy)
     m_idleEasy.push_back(e);
 }
 
-QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit admit, Async::CancellationToken token)
+QCoro::Task<Result<CurlOrigin::Response>> CurlOrigin::SendAsync(Request request, Admit admit,
+                                                                Async::CancellationToken token)
 {
     auto transfer = std::make_unique<Transfer>(std::move(admit));
     transfer->Easy = static_cast<CURL*>(TakeEasy());
     if (!transfer->Easy) {
-        co_return Response{0,
-                           {},
-                           QStringLiteral("The HTTP client could not be created."),
-                           FailureKind::Failed,
-                           UserText::Reason("http.clientUnavailable")};
+        co_return Fail(Failure(FailureKind::Failed, QStringLiteral("The HTTP client could not be created."),
+                               UserText::Reason("http.clientUnavailable"), FailureStage::Connect));
     }
     transfer->Url = request.Url.toEncoded();
     transfer->Method = request.Method;
@@ -287,11 +285,8 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
     Curl().EasySetopt(e, CURLOPT_WRITEDATA, transfer.get());
 
     if (Curl().MultiAddHandle(Multi(m_multi), e) != CURLM_OK) {
-        co_return Response{0,
-                           {},
-                           QStringLiteral("The HTTP client could not start the request."),
-                           FailureKind::Failed,
-                           UserText::Reason("http.clientUnavailable")};
+        co_return Fail(Failure(FailureKind::Failed, QStringLiteral("The HTTP client could not start the request."),
+                               UserText::Reason("http.clientUnavailable"), FailureStage::Connect));
     }
     // Started at once (on a kept-alive connection: written at once) rather
     // than from the zero time-out libcurl asks for, one turn of the event
@@ -306,16 +301,10 @@ QCoro::Task<CurlOrigin::Response> CurlOrigin::SendAsync(Request request, Admit a
         }
         throw Async::OperationCanceledError();
     }
-    Response response = std::move(transfer->Result);
     if (transfer->Code != CURLE_OK) {
-        response.Status = 0;
-        response.Body.clear();
-        CurlFailure failure = CurlFailureOf(e, transfer->Code, transfer->ErrorBuffer);
-        response.Error = std::move(failure.Message);
-        response.Kind = failure.Kind;
-        response.Statement = std::move(failure.Reason);
-        co_return response;
+        co_return Fail(CurlFailureOf(e, transfer->Code, transfer->ErrorBuffer));
     }
+    Response response = std::move(transfer->Reply);
     long status = 0;
     Curl().EasyGetinfo(e, CURLINFO_RESPONSE_CODE, &status);
     response.Status = static_cast<int>(status);

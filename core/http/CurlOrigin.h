@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QByteArray>
 #include <unordered_map>
@@ -43,16 +42,10 @@ public:
         // Sent as the body when not null (an empty form sends an empty body).
         std::optional<QByteArray> Body;
     };
+    // An HTTP reply, whatever its status.
     struct Response {
-        // 0 when no reply arrived; then Error says why (libcurl's words).
         int Status = 0;
         QByteArray Body;
-        QString Error;
-        // Why no reply arrived; None when one did.
-        FailureKind Kind = FailureKind::None;
-        // Why, in the application's words, where the kind leaves it open (a
-        // reason: a TLS failure, a reply that is not HTTP).
-        std::optional<UserText> Statement;
     };
 
     // Keeps up to `connections` connections alive, and as many idle transfer
@@ -64,10 +57,11 @@ public:
     // when none): true lets the handshake go on.
     using Admit = std::function<bool(const QByteArray& der)>;
 
-    // Sends the request and waits for the whole reply. `admit` decides on the
-    // certificate of any connection opened for it. When the token fires first
-    // the transfer is dropped and OperationCanceledError raised.
-    QCoro::Task<Response> SendAsync(Request request, Admit admit, Async::CancellationToken token);
+    // Sends the request and waits for the whole reply, or why none arrived
+    // (libcurl's words in the message). `admit` decides on the certificate of
+    // any connection opened for it. When the token fires first the transfer
+    // is dropped and OperationCanceledError raised.
+    QCoro::Task<Result<Response>> SendAsync(Request request, Admit admit, Async::CancellationToken token);
 
 private:
     struct Transfer;

@@ -21,15 +21,12 @@
 namespace Tollgard::Core::Http {
 namespace {
 
-using Outcome = HttpGetResponse::Outcome;
-
-HttpGetResponse Interrupted(bool callerCanceled, std::chrono::milliseconds timeout)
+Result<HttpGetResponse> Interrupted(bool callerCanceled, std::chrono::milliseconds timeout)
 {
-    HttpGetResponse response;
-    response.Result = callerCanceled ? Outcome::Canceled : Outcome::TimedOut;
-    response.ErrorMessage = callerCanceled ? Async::OperationCanceledError().Message() : TimedOutMessage(timeout);
-    response.Kind = callerCanceled ? FailureKind::Cancelled : FailureKind::TimedOut;
-    return response;
+    if (callerCanceled) {
+        return Fail(Failure(FailureKind::Cancelled, Async::OperationCanceledError().Message()));
+    }
+    return Fail(Failure(FailureKind::TimedOut, TimedOutMessage(timeout)));
 }
 
 // The system's proxy settings (on Linux the http_proxy, https_proxy and
@@ -43,7 +40,7 @@ public:
     }
 };
 
-QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::CancellationToken token)
+QCoro::Task<Result<HttpGetResponse>> QtGetAsync(HttpGetRequest request, Async::CancellationToken token)
 {
     auto deadline = Async::CancellationTokenSource::CreateLinked({token});
     deadline.CancelAfter(request.Timeout);
@@ -63,23 +60,15 @@ QCoro::Task<HttpGetResponse> QtGetAsync(HttpGetRequest request, Async::Cancellat
     if (co_await AwaitReply(reply.get(), deadline.Token())) {
         co_return Interrupted(token.IsCancellationRequested(), request.Timeout);
     }
-    HttpGetResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         // Qt flags 4xx and 5xx as errors; here they are replies like any other.
-        response.Result = Outcome::Completed;
-        response.Status = status.toInt();
-        response.Body = reply->readAll();
-    } else {
-        response.Result = Outcome::Failed;
-        response.ErrorMessage = reply->errorString();
-        response.Kind = KindOfReplyError(reply->error());
-        if (const std::optional<TlsFailure> failure = tls.FailureOf(*reply)) {
-            response.Kind = failure->Kind;
-            response.Statement = failure->Reason;
-        }
+        co_return HttpGetResponse{status.toInt(), reply->readAll()};
     }
-    co_return response;
+    if (std::optional<Failure> failure = tls.FailureOf(*reply)) {
+        co_return Fail(std::move(*failure));
+    }
+    co_return Fail(ReplyFailureOf(*reply));
 }
 
 // What Qt trusts by default, for libcurl: the system's authorities and any
@@ -114,25 +103,22 @@ struct CurlListFree {
 
 // Runs on a pool thread. The multi interface lets a cancellation wake the
 // transfer at once instead of at the next progress callback.
-HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authorities, Async::CancellationToken token)
+Result<HttpGetResponse> CurlGet(const HttpGetRequest& request, const QByteArray& authorities,
+                                Async::CancellationToken token)
 {
-    HttpGetResponse response;
     try {
         Curl();
     } catch (const Error& error) {
-        response.ErrorMessage = error.Message();
-        response.Kind = error.Kind();
-        response.Statement = UserText::Reason("http.clientUnavailable");
-        return response;
+        return Fail(
+            Failure(error.Kind(), error.Message(), UserText::Reason("http.clientUnavailable"), FailureStage::Connect));
     }
     std::unique_ptr<CURL, CurlEasyFree> easy(Curl().EasyInit());
     std::unique_ptr<CURLM, CurlMultiFree> multi(Curl().MultiInit());
     if (!easy || !multi) {
-        response.ErrorMessage = QStringLiteral("The HTTP client could not be created.");
-        response.Kind = FailureKind::Failed;
-        response.Statement = UserText::Reason("http.clientUnavailable");
-        return response;
+        return Fail(Failure(FailureKind::Failed, QStringLiteral("The HTTP client could not be created."),
+                            UserText::Reason("http.clientUnavailable"), FailureStage::Connect));
     }
+    HttpGetResponse response;
 
     const QByteArray url = request.Url.toEncoded();
     const QByteArray localAddress = "host!" + request.LocalAddress->toString().toLatin1();
@@ -200,22 +186,38 @@ HttpGetResponse CurlGet(const HttpGetRequest& request, const QByteArray& authori
         return Interrupted(false, request.Timeout);
     }
     if (code != CURLE_OK) {
-        response.Result = Outcome::Failed;
-        CurlFailure failure = CurlFailureOf(e, code, errorBuffer);
-        response.ErrorMessage = std::move(failure.Message);
-        response.Kind = failure.Kind;
-        response.Statement = std::move(failure.Reason);
-        response.Body.clear();
-        return response;
+        return Fail(CurlFailureOf(e, code, errorBuffer));
     }
     long status = 0;
     Curl().EasyGetinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    response.Result = Outcome::Completed;
     response.Status = static_cast<int>(status);
     return response;
 }
 
 } // namespace
+
+FailureStage StageOfReplyError(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::AuthenticationRequiredError ||
+        error == QNetworkReply::ProxyAuthenticationRequiredError) {
+        return FailureStage::Login;
+    }
+    // Qt numbers the failures of the connection below 100 and the proxy's
+    // below 200; a closed connection may come after the request was sent.
+    if (error != QNetworkReply::RemoteHostClosedError && error < QNetworkReply::ContentAccessDenied) {
+        return FailureStage::Connect;
+    }
+    return FailureStage::Command;
+}
+
+Failure ReplyFailureOf(const QNetworkReply& reply)
+{
+    // One that names no error was read as far as Qt could, and held no HTTP
+    // reply.
+    const FailureKind kind =
+        reply.error() == QNetworkReply::NoError ? FailureKind::ProtocolError : KindOfReplyError(reply.error());
+    return Failure(kind, reply.errorString(), std::nullopt, StageOfReplyError(reply.error()));
+}
 
 FailureKind KindOfReplyError(QNetworkReply::NetworkError error)
 {
@@ -248,7 +250,7 @@ QString TimedOutMessage(std::chrono::milliseconds timeout)
     return QStringLiteral("The request timed out after %1 seconds.").arg(static_cast<double>(timeout.count()) / 1000.0);
 }
 
-QCoro::Task<HttpGetResponse> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token)
+QCoro::Task<Result<HttpGetResponse>> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token)
 {
     if (!request.LocalAddress) {
         co_return co_await QtGetAsync(std::move(request), std::move(token));

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -33,38 +32,33 @@ struct HttpGetRequest {
     std::optional<QHostAddress> LocalAddress;
 };
 
+// An HTTP reply, whatever its status.
 struct HttpGetResponse {
-    enum class Outcome {
-        Completed, // an HTTP reply arrived, whatever its status
-        Failed,    // name resolution, connect, TLS or protocol failure
-        TimedOut,
-        Canceled, // the caller's token
-    };
-    Outcome Result = Outcome::Failed;
     int Status = 0;
     QByteArray Body;
-    // Why there is no reply: the network layer's message, or a fixed text
-    // for a time-out or cancellation.
-    QString ErrorMessage;
-    // Why there is no reply; None when one arrived.
-    FailureKind Kind = FailureKind::None;
-    // Why, in the application's words, where the kind leaves it open (a
-    // reason: a TLS failure, a reply that is not HTTP); ErrorMessage keeps
-    // the library's words for the logs.
-    std::optional<UserText> Statement;
 
-    bool IsSuccessStatus() const { return Result == Outcome::Completed && Status >= 200 && Status <= 299; }
+    bool IsSuccessStatus() const { return Status >= 200 && Status <= 299; }
 };
 
 // The kind of a Qt network reply's error.
 FailureKind KindOfReplyError(QNetworkReply::NetworkError error);
+// How far a Qt network reply got before that error: reaching the server (its
+// name, the connection, a proxy, the TLS handshake), the sign-in, or the
+// request itself.
+FailureStage StageOfReplyError(QNetworkReply::NetworkError error);
+// Why a Qt network reply ended without an HTTP status, as Qt tells it (its
+// TLS failures aside: ReplyTlsWatch words those).
+Failure ReplyFailureOf(const QNetworkReply& reply);
 
 // "The request timed out after 10 seconds."
 QString TimedOutMessage(std::chrono::milliseconds timeout);
 
-// Never raises for network failures, time-outs or cancellation: they are
-// outcomes. Runs on the calling thread's event loop (the bound form waits for
-// a pool thread).
-QCoro::Task<HttpGetResponse> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token);
+// The reply, or why none arrived: a failure of name resolution, connect, TLS
+// or protocol (the network layer's message, and a reason in the
+// application's words where the kind leaves it open: a TLS failure, a reply
+// that is not HTTP), TimedOut, or Cancelled by the caller's token (a fixed
+// text for both). Never raises for those. Runs on the calling thread's event
+// loop (the bound form waits for a pool thread).
+QCoro::Task<Result<HttpGetResponse>> HttpGetAsync(HttpGetRequest request, Async::CancellationToken token);
 
 } // namespace Tollgard::Core::Http

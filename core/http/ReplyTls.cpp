@@ -11,11 +11,12 @@ ReplyTlsWatch::ReplyTlsWatch(QNetworkReply* reply)
     QObject::connect(reply, &QNetworkReply::encrypted, &m_scope, [this] { m_encrypted = true; });
 }
 
-std::optional<TlsFailure> ReplyTlsWatch::FailureOf(const QNetworkReply& reply) const
+std::optional<Failure> ReplyTlsWatch::FailureOf(const QNetworkReply& reply) const
 {
     const QString message = reply.errorString();
     if (reply.error() == QNetworkReply::SslHandshakeFailedError && !m_certificateErrors.isEmpty()) {
-        return TlsFailure{FailureKind::Failed, CertificateErrorsReason(m_certificateErrors), message};
+        return Failure(FailureKind::Failed, message, CertificateErrorsReason(m_certificateErrors),
+                       FailureStage::Connect);
     }
     if (reply.error() == QNetworkReply::SslHandshakeFailedError) {
         return TlsFailureOfHandshakeMessage(message);

@@ -26,7 +26,7 @@ public:
     // verification refused (kind Failed, the first error with a reason of
     // its own), a failed handshake, or an HTTPS connection closed before
     // the handshake completed. None for any other outcome.
-    std::optional<TlsFailure> FailureOf(const QNetworkReply& reply) const;
+    std::optional<Failure> FailureOf(const QNetworkReply& reply) const;
 
 private:
     QObject m_scope;

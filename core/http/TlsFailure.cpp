@@ -16,8 +16,13 @@ QString ReasonWords(unsigned long code)
     return words ? QString::fromLatin1(words) : QStringLiteral("unknown error");
 }
 
+Failure TlsFailed(FailureKind kind, UserText reason, QString message)
+{
+    return Failure(kind, std::move(message), std::move(reason), FailureStage::Connect);
+}
+
 // The reasons with a sentence of their own; none for the rest.
-std::optional<TlsFailure> Known(unsigned long code, long verifyResult, const QString& message)
+std::optional<Failure> Known(unsigned long code, long verifyResult, const QString& message)
 {
     if (ERR_GET_LIB(code) != ERR_LIB_SSL) {
         return std::nullopt;
@@ -35,7 +40,7 @@ std::optional<TlsFailure> Known(unsigned long code, long verifyResult, const QSt
     case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
     case SSL_R_NO_PROTOCOLS_AVAILABLE:
     case SSL_R_VERSION_TOO_LOW:
-        return TlsFailure{FailureKind::ProtocolError, UserText::Reason("tls.noSharedVersion"), message};
+        return TlsFailed(FailureKind::ProtocolError, UserText::Reason("tls.noSharedVersion"), message);
     // A server that finds nothing acceptable in the hello answers with the
     // handshake_failure alert.
     case SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE:
@@ -45,11 +50,11 @@ std::optional<TlsFailure> Known(unsigned long code, long verifyResult, const QSt
     case SSL_R_NO_SHARED_GROUPS:
     case SSL_R_NO_SUITABLE_KEY_SHARE:
     case SSL_R_NO_SUITABLE_SIGNATURE_ALGORITHM:
-        return TlsFailure{FailureKind::ProtocolError, UserText::Reason("tls.noSharedCipher"), message};
+        return TlsFailed(FailureKind::ProtocolError, UserText::Reason("tls.noSharedCipher"), message);
     case SSL_R_UNEXPECTED_EOF_WHILE_READING:
         return TlsHandshakeCut(message);
     case SSL_R_CERTIFICATE_VERIFY_FAILED:
-        return TlsFailure{FailureKind::Failed, CertificateVerifyReason(verifyResult), message};
+        return TlsFailed(FailureKind::Failed, CertificateVerifyReason(verifyResult), message);
     default:
         break;
     }
@@ -58,32 +63,32 @@ std::optional<TlsFailure> Known(unsigned long code, long verifyResult, const QSt
 
 } // namespace
 
-TlsFailure TlsFailureOfCode(unsigned long code, long verifyResult)
+Failure TlsFailureOfCode(unsigned long code, long verifyResult)
 {
     const QString words = ReasonWords(code);
-    if (std::optional<TlsFailure> known = Known(code, verifyResult, words)) {
+    if (std::optional<Failure> known = Known(code, verifyResult, words)) {
         return *known;
     }
     // The alerts a server ends the handshake with (SSL_AD_REASON_OFFSET plus
     // the alert's number): OpenSSL's name of the alert is all there is.
     const int reason = ERR_GET_REASON(code);
     if (ERR_GET_LIB(code) == ERR_LIB_SSL && reason >= SSL_AD_REASON_OFFSET && reason < SSL_AD_REASON_OFFSET + 256) {
-        return {FailureKind::ProtocolError, UserText::Reason("tls.alert", {words}), words};
+        return TlsFailed(FailureKind::ProtocolError, UserText::Reason("tls.alert", {words}), words);
     }
-    return {FailureKind::ProtocolError, UserText::Reason("tls.failed", {words}), words};
+    return TlsFailed(FailureKind::ProtocolError, UserText::Reason("tls.failed", {words}), words);
 }
 
-std::optional<TlsFailure> TlsFailureInMessage(const QString& message)
+std::optional<Failure> TlsFailureInMessage(const QString& message)
 {
     static const QRegularExpression codes(QStringLiteral("error:([0-9A-Fa-f]{8}):"));
-    std::optional<TlsFailure> first;
+    std::optional<Failure> first;
     for (const QRegularExpressionMatch& match : codes.globalMatch(message)) {
         bool ok = false;
         const unsigned long code = match.captured(1).toULong(&ok, 16);
         if (!ok) {
             continue;
         }
-        if (std::optional<TlsFailure> known = Known(code, X509_V_OK, message)) {
+        if (std::optional<Failure> known = Known(code, X509_V_OK, message)) {
             return known;
         }
         if (!first) {
@@ -94,22 +99,22 @@ std::optional<TlsFailure> TlsFailureInMessage(const QString& message)
     return first;
 }
 
-TlsFailure TlsFailureOfHandshakeMessage(const QString& message)
+Failure TlsFailureOfHandshakeMessage(const QString& message)
 {
-    if (std::optional<TlsFailure> found = TlsFailureInMessage(message)) {
+    if (std::optional<Failure> found = TlsFailureInMessage(message)) {
         return *found;
     }
-    return {FailureKind::ProtocolError, UserText::Reason("tls.failed", {message}), message};
+    return TlsFailed(FailureKind::ProtocolError, UserText::Reason("tls.failed", {message}), message);
 }
 
-TlsFailure TlsHandshakeCut(const QString& message)
+Failure TlsHandshakeCut(const QString& message)
 {
-    return {FailureKind::ProtocolError, UserText::Reason("tls.handshakeCut"), message};
+    return TlsFailed(FailureKind::ProtocolError, UserText::Reason("tls.handshakeCut"), message);
 }
 
-TlsFailure TlsNotSpoken(const QString& message)
+Failure TlsNotSpoken(const QString& message)
 {
-    return {FailureKind::ProtocolError, UserText::Reason("tls.notTls"), message};
+    return TlsFailed(FailureKind::ProtocolError, UserText::Reason("tls.notTls"), message);
 }
 
 UserText CertificateVerifyReason(long verifyResult)

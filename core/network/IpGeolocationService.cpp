@@ -81,29 +81,6 @@ tl::unexpected<Failure> NoLocation(FailureKind kind, QString reason, std::option
     return Fail(Failure(kind, std::move(reason), std::move(statement), FailureStage::Command));
 }
 
-// A request that got no reply, as the transport met it: its kind where it
-// named one, else what its outcome says (a time-out, the caller's cancel, a
-// failed exchange).
-Failure NoReply(const Http::HttpGetResponse& response)
-{
-    FailureKind kind = response.Kind;
-    if (kind == FailureKind::None) {
-        switch (response.Result) {
-        case Http::HttpGetResponse::Outcome::TimedOut:
-            kind = FailureKind::TimedOut;
-            break;
-        case Http::HttpGetResponse::Outcome::Canceled:
-            kind = FailureKind::Cancelled;
-            break;
-        case Http::HttpGetResponse::Outcome::Completed:
-        case Http::HttpGetResponse::Outcome::Failed:
-            kind = FailureKind::Failed;
-            break;
-        }
-    }
-    return Failure(kind, response.ErrorMessage, response.Statement, FailureStage::Connect);
-}
-
 // One provider's reply: none, after telling the log why, for a failed
 // request, a status outside 2xx, an unreadable body or the JSON literal null.
 template<typename Reply>
@@ -111,15 +88,16 @@ QCoro::Task<Result<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*lo
                                            Async::CancellationToken token)
 {
     Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
-    const Http::HttpGetResponse response = co_await Http::HttpGetAsync(std::move(request), std::move(token));
-    if (response.Result == Http::HttpGetResponse::Outcome::Canceled) {
+    const Result<Http::HttpGetResponse> answer = co_await Http::HttpGetAsync(std::move(request), std::move(token));
+    if (!answer && answer.error().Kind == FailureKind::Cancelled) {
         // The caller gave up (a page that went, a newer read): not the provider's fault.
-        co_return Fail(Failure(FailureKind::Cancelled, response.ErrorMessage, std::nullopt, FailureStage::Connect));
+        co_return Fail(answer.error());
     }
-    if (response.Result != Http::HttpGetResponse::Outcome::Completed) {
-        log(provider + response.ErrorMessage);
-        co_return Fail(NoReply(response));
+    if (!answer) {
+        log(provider + answer.error().Message);
+        co_return Fail(answer.error());
     }
+    const Http::HttpGetResponse& response = *answer;
     if (!response.IsSuccessStatus()) {
         log(provider + QString::number(response.Status));
         co_return NoLocation(FailureKind::HostError, QStringLiteral("HTTP %1").arg(response.Status),

@@ -57,20 +57,19 @@ std::optional<QString> ProxmoxApiClientBase::TaskPath(const QString& upid, const
     return NodePath(fields[1]) + QStringLiteral("/tasks/") + EscapeDataString(upid) + suffix;
 }
 
-QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::CreateAuthenticatedClientAsync(
+QCoro::Task<Result<ProxmoxApiClientBase::AuthenticatedClient>> ProxmoxApiClientBase::CreateAuthenticatedClientAsync(
     EndpointConfig endpoint, std::optional<QString> pin, Async::CancellationToken token)
 {
     // Only stored credentials authenticate; the inline legacy values are never read.
     if (endpoint.Auth.Method == AuthMethod::Identity) {
         const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
-        if (!ticket.Success) {
-            co_return AuthenticatedClient{nullptr,      std::nullopt, ticket.ErrorMessage, ticket.CertificateMismatch,
-                                          std::nullopt, ticket.Kind,  ticket.Statement};
+        if (!ticket) {
+            co_return Fail(ticket.error());
         }
         auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
         client->AddDefaultHeader(QByteArray(ProxmoxWire::CookieHeader.data(), ProxmoxWire::CookieHeader.size()),
-                                 AuthCookieValue(AuthCookieName(), *ticket.Ticket));
-        co_return AuthenticatedClient{std::move(client), ticket.CsrfToken, std::nullopt, false, ticket.Ticket};
+                                 AuthCookieValue(AuthCookieName(), ticket->Ticket));
+        co_return AuthenticatedClient{std::move(client), ticket->CsrfToken, ticket->Ticket};
     }
     if (endpoint.Auth.Method == AuthMethod::ApiKey && endpoint.Auth.CredentialId) {
         const QList<Credentials::ApiKeyCredential> keys = co_await m_credentialStore.GetApiKeysAsync();
@@ -78,28 +77,22 @@ QCoro::Task<ProxmoxApiClientBase::AuthenticatedClient> ProxmoxApiClientBase::Cre
             if (key.Id == *endpoint.Auth.CredentialId) {
                 // A line break would end the header and start another one.
                 if (const auto field = Credentials::FieldWithControlCharacter(key)) {
-                    co_return AuthenticatedClient{nullptr,
-                                                  std::nullopt,
-                                                  Endpoints::ControlCharacterAtUse(*field, key.Name),
-                                                  false,
-                                                  std::nullopt,
-                                                  FailureKind::InvalidInput,
-                                                  Endpoints::ControlCharacterStatement(*field, key.Name)};
+                    co_return Fail(
+                        Failure(FailureKind::InvalidInput, Endpoints::ControlCharacterAtUse(*field, key.Name),
+                                Endpoints::ControlCharacterStatement(*field, key.Name), FailureStage::Login));
                 }
                 auto client = ProxmoxHttpClient::Create(endpoint, pin, m_handlerFactory, m_connections);
                 client->AddDefaultHeader(
                     QByteArray(ProxmoxWire::AuthorizationHeader.data(), ProxmoxWire::AuthorizationHeader.size()),
                     (AuthHeaderScheme() + ProxmoxWire::TokenSeparator + key.Token).toUtf8());
-                co_return AuthenticatedClient{std::move(client), std::nullopt, std::nullopt, false, std::nullopt};
+                co_return AuthenticatedClient{std::move(client), std::nullopt, std::nullopt};
             }
         }
-        const UserText gone = UserText::Of("proxmox.apiKeyNotFound", {endpoint.DisplayName});
-        co_return AuthenticatedClient{
-            nullptr, std::nullopt, gone.ForLog(), false, std::nullopt, FailureKind::InvalidInput, gone};
+        co_return Fail(Failure(FailureKind::InvalidInput,
+                               UserText::Of("proxmox.apiKeyNotFound", {endpoint.DisplayName}), FailureStage::Login));
     }
-    const UserText none = UserText::Of("proxmox.noAuthentication", {endpoint.DisplayName});
-    co_return AuthenticatedClient{nullptr, std::nullopt, none.ForLog(), false, std::nullopt, FailureKind::InvalidInput,
-                                  none};
+    co_return Fail(Failure(FailureKind::InvalidInput, UserText::Of("proxmox.noAuthentication", {endpoint.DisplayName}),
+                           FailureStage::Login));
 }
 
 QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(EndpointConfig endpoint,
@@ -108,17 +101,11 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
                                                                                 Async::CancellationToken token)
 {
     const std::optional<QString> pin = co_await m_trustStore.GetFingerprintAsync(endpoint.Id);
-    AuthenticatedClient auth = co_await CreateAuthenticatedClientAsync(endpoint, pin, token);
-    if (!auth.Client) {
-        co_return Exchange{
-            {},
-            std::nullopt,
-            std::pair{auth.CertificateMismatch ? ConnectivityState::TrustMismatch : ConnectivityState::Unreachable,
-                      auth.ErrorMessage.value_or(ProxmoxTexts::NoAuthenticatedClient())},
-            false,
-            auth.Kind,
-            auth.Statement};
+    Result<AuthenticatedClient> authenticated = co_await CreateAuthenticatedClientAsync(endpoint, pin, token);
+    if (!authenticated) {
+        co_return Exchange{Fail(authenticated.error())};
     }
+    AuthenticatedClient& auth = *authenticated;
 
     HeaderList headers;
     if (write && auth.CsrfToken) {
@@ -128,23 +115,19 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
     const auto mismatch = [&]() -> std::optional<Exchange> {
         if (const auto observed = auth.Client->ObservedMismatch()) {
             const QString pinned = pin.value_or(QString());
-            return Exchange{{},
-                            std::nullopt,
-                            std::pair{ConnectivityState::TrustMismatch, PinMismatchMessage(pinned, *observed)},
-                            false,
-                            FailureKind::IdentityChanged,
-                            PinMismatchStatement(pinned, *observed)};
+            return Exchange{Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, *observed),
+                                         PinMismatchStatement(pinned, *observed), FailureStage::Identity))};
         }
         return std::nullopt;
     };
 
-    HttpResponse response;
+    Result<HttpResponse> sent;
     try {
         // Qt's transfer time-out only measures silence; the budget covers the
         // connection, the handshake and the whole reply, from when the request
         // gets a connection slot (waiting behind others is not the server's
         // slowness).
-        response = co_await auth.Client->SendAsync(method, path, form, headers, token, m_requestTimeout);
+        sent = co_await auth.Client->SendAsync(method, path, form, headers, token, m_requestTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (auto refused = mismatch()) {
             co_return *refused;
@@ -152,18 +135,15 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
         if (token.IsCancellationRequested()) {
             throw;
         }
-        co_return Exchange{{},
-                           std::nullopt,
-                           std::pair{ConnectivityState::Unreachable, ProxmoxTexts::RequestTimedOut(m_requestTimeout)},
-                           false,
-                           FailureKind::TimedOut};
-    } catch (const HttpTransportError& error) {
+        co_return Exchange{Fail(Failure(FailureKind::TimedOut, ProxmoxTexts::RequestTimedOut(m_requestTimeout)))};
+    }
+    if (!sent) {
         if (auto refused = mismatch()) {
             co_return *refused;
         }
-        co_return Exchange{{},    std::nullopt, std::pair{ConnectivityState::Unreachable, error.Message()},
-                           false, error.Kind(), error.Statement()};
+        co_return Exchange{Fail(sent.error())};
     }
+    HttpResponse& response = *sent;
     const auto latency = response.Elapsed;
 
     if (response.Status < 200 || response.Status > 299) {
@@ -173,18 +153,17 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
             // failing until the ticket's time runs out.
             m_ticketService->InvalidateTicket(endpoint.Id, *auth.Ticket);
         }
+        // The server answered, with an error of its own (401: it no longer
+        // takes the login).
+        const bool refused = response.Status == 401;
         co_return Exchange{
-            {},
-            std::nullopt,
-            std::pair{ConnectivityState::Unreachable,
-                      ProxmoxTexts::HttpFailure(response.Status, Truncate(QString::fromUtf8(response.Body)))},
-            true,
-            // The server answered, with an error of its own (401: it no longer takes the login).
-            response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError,
-            ProxmoxTexts::HttpFailureReason(response.Status, Truncate(QString::fromUtf8(response.Body))),
-            response.Status};
+            Fail(Failure(refused ? FailureKind::LoginRefused : FailureKind::HostError,
+                         ProxmoxTexts::HttpFailure(response.Status, Truncate(QString::fromUtf8(response.Body))),
+                         ProxmoxTexts::HttpFailureReason(response.Status, Truncate(QString::fromUtf8(response.Body))),
+                         refused ? FailureStage::Login : FailureStage::Command)),
+            true, response.Status};
     }
-    co_return Exchange{std::move(response.Body), latency, std::nullopt, true};
+    co_return Exchange{Reply{std::move(response.Body), latency}, true};
 }
 
 PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint, QString path,
@@ -195,15 +174,13 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
     QByteArray verb = method.isEmpty() ? QByteArray("POST") : std::move(method);
     const Exchange exchange =
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
-    if (exchange.Failure) {
-        auto failed = EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
-                                                          exchange.Failure->second, exchange.KindOrDefault());
-        failed.Statement = exchange.Statement;
+    if (!exchange.Outcome) {
+        auto failed = EndpointPollResult<QString>::Failed(endpoint, polledAt, exchange.Outcome.error());
         failed.HttpStatus = exchange.HttpStatus;
         co_return failed;
     }
     try {
-        const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Body);
+        const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Outcome->Body);
         co_return EndpointPollResult<QString>::Success(endpoint, reply ? reply->Data.value_or(QString()) : QString(),
                                                        polledAt, std::nullopt);
     } catch (const FormatError& error) {
@@ -214,19 +191,18 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
     }
 }
 
-QCoro::Task<ProxmoxApiClientBase::PveAuthCookie> ProxmoxApiClientBase::GetPveAuthCookieAsync(
-    EndpointConfig endpoint, Async::CancellationToken token)
+QCoro::Task<Result<QString>> ProxmoxApiClientBase::GetPveAuthCookieAsync(EndpointConfig endpoint,
+                                                                         Async::CancellationToken token)
 {
     if (endpoint.Auth.Method != AuthMethod::Identity) {
-        const UserText needsIdentity = UserText::Of("proxmox.consoleNeedsIdentity");
-        co_return PveAuthCookie{std::nullopt, needsIdentity.ForLog(), FailureKind::InvalidInput, needsIdentity};
+        co_return Fail(
+            Failure(FailureKind::InvalidInput, UserText::Of("proxmox.consoleNeedsIdentity"), FailureStage::Login));
     }
     const ProxmoxTicketResult ticket = co_await m_ticketService->GetValidTicketAsync(endpoint, token);
-    if (!ticket.Success) {
-        co_return PveAuthCookie{std::nullopt, ticket.ErrorMessage.value_or(ProxmoxTexts::NoLoginTicket()), ticket.Kind,
-                                ticket.Statement};
+    if (!ticket) {
+        co_return Fail(ticket.error());
     }
-    co_return PveAuthCookie{ticket.Ticket, std::nullopt, FailureKind::None};
+    co_return ticket->Ticket;
 }
 
 QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> ProxmoxApiClientBase::NodeStepAsync(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
+#include "core/common/Result.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/monitoring/EndpointPollResult.h"
@@ -41,15 +42,9 @@ public:
     static constexpr std::chrono::milliseconds RequestTimeout{5000};
 
     struct AuthenticatedClient {
-        std::unique_ptr<ProxmoxHttpClient> Client; // none when authentication failed
-        std::optional<QString> CsrfToken;          // only with a login ticket
-        std::optional<QString> ErrorMessage;       // exactly when there is no client
-        bool CertificateMismatch = false;
-        std::optional<QString> Ticket; // the login ticket the client carries
-        // Why there is no client, when the login said (a refusal, a time-out).
-        FailureKind Kind = FailureKind::None;
-        // A refusal in the application's own words, for the page.
-        std::optional<UserText> Statement;
+        std::unique_ptr<ProxmoxHttpClient> Client;
+        std::optional<QString> CsrfToken; // only with a login ticket
+        std::optional<QString> Ticket;    // the login ticket the client carries
     };
 
     ProxmoxApiClientBase(Tls::ICertificateTrustStore& trustStore, Credentials::ICredentialStore& credentialStore,
@@ -72,18 +67,10 @@ public:
     PollTask<ProxmoxDiskSmartInfo> GetDiskSmartAsync(Endpoints::EndpointConfig endpoint, QString devicePath,
                                                      Async::CancellationToken token) override;
 
-    // The bare login ticket for a console, or why there is none; exactly one
-    // of Cookie and Error is present.
-    struct PveAuthCookie {
-        std::optional<QString> Cookie;
-        std::optional<QString> Error;
-        FailureKind Kind = FailureKind::None;
-        // A refusal in the application's own words (an endpoint that signs
-        // in with a token), for the page to word.
-        std::optional<UserText> Statement;
-    };
-    QCoro::Task<PveAuthCookie> GetPveAuthCookieAsync(Endpoints::EndpointConfig endpoint,
-                                                     Async::CancellationToken token);
+    // The bare login ticket for a console, or why there is none (an endpoint
+    // that signs in with a token is refused in the application's own words).
+    QCoro::Task<Result<QString>> GetPveAuthCookieAsync(Endpoints::EndpointConfig endpoint,
+                                                       Async::CancellationToken token);
 
     // The node-scoped path prefix with the node name escaped.
     static QString NodePath(const QString& node);
@@ -104,9 +91,11 @@ protected:
     // The cookie this kind of server reads the login ticket from.
     virtual QLatin1StringView AuthCookieName() const = 0;
 
-    QCoro::Task<AuthenticatedClient> CreateAuthenticatedClientAsync(Endpoints::EndpointConfig endpoint,
-                                                                    std::optional<QString> pin,
-                                                                    Async::CancellationToken token);
+    // The client, or why there is none (a refusal, a time-out, a changed
+    // certificate).
+    QCoro::Task<Result<AuthenticatedClient>> CreateAuthenticatedClientAsync(Endpoints::EndpointConfig endpoint,
+                                                                            std::optional<QString> pin,
+                                                                            Async::CancellationToken token);
 
     // GET a resource, read it as TResponse and map it. Latency only here.
     template<class TResponse, class Map>
@@ -120,6 +109,12 @@ protected:
     template<class TResponse, class Map>
     auto PollAnsweredAsync(Endpoints::EndpointConfig endpoint, QString path, Map map, Async::CancellationToken token)
         -> QCoro::Task<std::pair<Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>, bool>>;
+
+    // GET a resource, read it as TResponse and map it: the value, or the
+    // failure as the request or the reading met it.
+    template<class TResponse, class Map>
+    auto ReadAsync(Endpoints::EndpointConfig endpoint, QString path, Map map, Async::CancellationToken token)
+        -> QCoro::Task<Result<std::invoke_result_t<Map&, const TResponse&>>>;
 
     // Sends an action (POST, or the method given) and yields the task's UPID,
     // the empty text when the reply names none.
@@ -139,32 +134,24 @@ protected:
     IProxmoxTicketAuthService& TicketService() { return *m_ticketService; }
 
 private:
-    // One exchange through the whole pipeline up to the status check: either
-    // the reply body (Failure empty) or the failed result's state and message.
-    struct Exchange {
+    // A successful reply's body.
+    struct Reply {
         QByteArray Body;
         std::optional<std::chrono::milliseconds> Latency;
-        std::optional<std::pair<Monitoring::ConnectivityState, QString>> Failure;
+    };
+    // One exchange through the whole pipeline up to the status check: the
+    // reply, or why there is none.
+    struct Exchange {
+        Result<Reply> Outcome;
         bool Answered = false; // an HTTP reply arrived, whatever its status
-        // Why it failed, when it did; None: the state's general kind.
-        FailureKind Kind = FailureKind::None;
-        // A refusal in the application's own words, for the page.
-        std::optional<UserText> Statement;
         // The status of an HTTP error reply.
         std::optional<int> HttpStatus;
-
-        FailureKind KindOrDefault() const
-        {
-            if (Kind != FailureKind::None || !Failure) {
-                return Kind;
-            }
-            return Failure->first == Monitoring::ConnectivityState::TrustMismatch ? FailureKind::IdentityChanged
-                                                                                  : FailureKind::Unreachable;
-        }
     };
     QCoro::Task<Exchange> ExchangeAsync(Endpoints::EndpointConfig endpoint, QByteArray method, QString path,
                                         FormFields form, bool write, Async::CancellationToken token);
 
+    template<class TResponse, class Map>
+    static auto Read(const Exchange& exchange, Map& map) -> Result<std::invoke_result_t<Map&, const TResponse&>>;
     template<class TResponse, class Map>
     static auto Decode(const Endpoints::EndpointConfig& endpoint, const QDateTime& polledAt, const Exchange& exchange,
                        Map& map) -> Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>;
@@ -178,36 +165,52 @@ private:
 };
 
 template<class TResponse, class Map>
-auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, const QDateTime& polledAt,
-                                  const Exchange& exchange, Map& map)
-    -> Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>
+auto ProxmoxApiClientBase::Read(const Exchange& exchange, Map& map)
+    -> Result<std::invoke_result_t<Map&, const TResponse&>>
 {
-    using TDomain = std::invoke_result_t<Map&, const TResponse&>;
-    using Result = Monitoring::EndpointPollResult<TDomain>;
-    if (exchange.Failure) {
-        Result failed = Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second,
-                                       exchange.KindOrDefault());
-        failed.Statement = exchange.Statement;
-        failed.HttpStatus = exchange.HttpStatus;
-        return failed;
+    if (!exchange.Outcome) {
+        return Fail(exchange.Outcome.error());
     }
     try {
-        const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Body);
+        const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Outcome->Body);
         if (!reply) {
-            return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                  ProxmoxTexts::EmptyReply(), FailureKind::ProtocolError,
-                                  UserText::Reason("proxmox.reply.empty"));
+            return Fail(Failure(FailureKind::ProtocolError, ProxmoxTexts::EmptyReply(),
+                                UserText::Reason("proxmox.reply.empty")));
         }
-        return Result::Success(endpoint, map(*reply), polledAt, exchange.Latency);
+        return map(*reply);
     } catch (const Async::OperationCanceledError&) {
         throw;
     } catch (const Error& error) {
         // An unreadable reply, or a map that found nothing to map.
-        Result failed = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message(),
-                                       error.Kind());
-        failed.Statement = error.Statement();
+        return Fail(Failure::Of(error));
+    }
+}
+
+template<class TResponse, class Map>
+auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, const QDateTime& polledAt,
+                                  const Exchange& exchange, Map& map)
+    -> Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>
+{
+    using Polled = Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>;
+    auto read = Read<TResponse>(exchange, map);
+    if (!read) {
+        Polled failed = Polled::Failed(endpoint, polledAt, read.error());
+        failed.HttpStatus = exchange.HttpStatus;
         return failed;
     }
+    return Polled::Success(endpoint, std::move(*read), polledAt, exchange.Outcome->Latency);
+}
+
+template<class TResponse, class Map>
+auto ProxmoxApiClientBase::ReadAsync(Endpoints::EndpointConfig endpoint, QString path, Map map,
+                                     Async::CancellationToken token)
+    -> QCoro::Task<Result<std::invoke_result_t<Map&, const TResponse&>>>
+{
+    QByteArray verb("GET");
+    FormFields noForm;
+    const Exchange exchange =
+        co_await ExchangeAsync(std::move(endpoint), std::move(verb), std::move(path), std::move(noForm), false, token);
+    co_return Read<TResponse>(exchange, map);
 }
 
 template<class TResponse, class Map>
@@ -241,7 +244,9 @@ auto ProxmoxApiClientBase::PostForJsonAsync(Endpoints::EndpointConfig endpoint, 
     QByteArray verb("POST");
     Exchange exchange =
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
-    exchange.Latency.reset();
+    if (exchange.Outcome) {
+        exchange.Outcome->Latency.reset();
+    }
     co_return Decode<TResponse>(endpoint, polledAt, exchange, map);
 }
 

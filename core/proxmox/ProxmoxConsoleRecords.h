@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/common/FailureKind.h"
+#include "core/common/Result.h"
 
 #include <QString>
 
@@ -39,33 +39,9 @@ struct ProxmoxTermProxyTicket {
     bool operator==(const ProxmoxTermProxyTicket&) const = default;
 };
 
-// The outcome of connecting either console session.
-struct VncConnectResult {
-    bool Success = false;
-    std::optional<QString> ErrorMessage;
-    bool CertificateMismatch = false;
-    // With a mismatch, the presented certificate's fingerprint (empty when
-    // the node presented none).
-    std::optional<QString> ObservedCertFingerprint;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // The failure in the application's own words, for the page.
-    std::optional<UserText> Statement;
-
-    static VncConnectResult Ok() { return {true, std::nullopt, false, std::nullopt, FailureKind::None}; }
-    static VncConnectResult Failed(QString message, FailureKind kind, std::optional<UserText> reason = {})
-    {
-        return {false, std::move(message), false, std::nullopt, kind, std::move(reason)};
-    }
-    static VncConnectResult CertMismatch(QString message, UserText statement, QString presentedFingerprint)
-    {
-        VncConnectResult result{false, std::move(message), true, std::move(presentedFingerprint),
-                                FailureKind::IdentityChanged};
-        result.Statement = std::move(statement);
-        return result;
-    }
-
-    bool operator==(const VncConnectResult&) const = default;
-};
+// The outcome of connecting either console session: a certificate other
+// than the pinned one is IdentityChanged at the Identity stage, its message
+// naming the fingerprint presented (empty when the node presented none).
+using VncConnectResult = Result<>;
 
 } // namespace Tollgard::Core::Proxmox

@@ -57,15 +57,15 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleA
         co_return std::nullopt;
     }
     if (opened.ConsoleGone) {
-        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone(), FailureKind::Cancelled);
+        co_return Core::Fail(
+            Failure(FailureKind::Cancelled, ProxmoxTexts::ConsoleSessionGone(), std::nullopt, FailureStage::Connect));
     }
     if (opened.PresentedFingerprint) {
         const QString& presented = *opened.PresentedFingerprint;
-        co_return VncConnectResult::CertMismatch(PinMismatchMessage(pinned, presented),
-                                                 PinMismatchStatement(pinned, presented), presented);
+        co_return Core::Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, presented),
+                                     PinMismatchStatement(pinned, presented), FailureStage::Identity));
     }
-    const Failure& failure = opened.Opened.error();
-    co_return VncConnectResult::Failed(failure.Message, failure.Kind, failure.Statement);
+    co_return Core::Fail(opened.Opened.error());
 }
 
 void ProxmoxConsoleSession::PrepareSocket(QWebSocket* socket)
@@ -142,28 +142,28 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     Socket()->sendTextMessage(ticket.User + QLatin1Char(':') + ticket.Ticket + QLatin1Char('\n'));
     const QPointer<ProxmoxConsoleSession> alive(this);
     bool answered = false;
-    std::optional<VncConnectResult> canceled;
+    std::optional<Failure> canceled;
     try {
         answered = co_await WaitForFirstFrameAsync(token);
     } catch (const Async::OperationCanceledError& error) {
-        canceled = VncConnectResult::Failed(error.Message(), FailureKind::Cancelled);
+        canceled = Failure(FailureKind::Cancelled, error.Message(), std::nullopt, FailureStage::Login);
     }
     if (canceled) {
         Fail();
-        co_return *canceled;
+        co_return Core::Fail(std::move(*canceled));
     }
     if (!alive) {
-        co_return VncConnectResult::Failed(ProxmoxTexts::ConsoleSessionGone(), FailureKind::Cancelled);
+        co_return Core::Fail(
+            Failure(FailureKind::Cancelled, ProxmoxTexts::ConsoleSessionGone(), std::nullopt, FailureStage::Login));
     }
     const QString reply = answered ? QString::fromUtf8(FirstFrame()) : QString();
     if (!reply.contains(TaskSuccessWord)) {
-        VncConnectResult refused =
-            VncConnectResult::Failed(ProxmoxTexts::ConsoleLoginFailed(reply), FailureKind::LoginRefused);
         Fail();
-        co_return refused;
+        co_return Core::Fail(Failure(FailureKind::LoginRefused, ProxmoxTexts::ConsoleLoginFailed(reply), std::nullopt,
+                                     FailureStage::Login));
     }
     StartRelay();
-    co_return VncConnectResult::Ok();
+    co_return VncConnectResult{};
 }
 
 void InteractiveTermProxySession::Write(const QByteArray& data)
@@ -199,7 +199,7 @@ QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUr
     }
     // No message of our own: the first bytes belong to the RFB conversation.
     StartRelay();
-    co_return VncConnectResult::Ok();
+    co_return VncConnectResult{};
 }
 
 QCoro::Task<> InteractiveVncSession::SendAsync(QByteArray bytes, Async::CancellationToken token)

@@ -58,7 +58,7 @@ ProxmoxGuestSummary BuildGuestSummary(const QList<ProxmoxGuestRaw>& vms, const Q
 }
 
 ProxmoxGuestStatus BuildGuestStatus(const ProxmoxGuestStatusRaw& raw, int32_t vmId, ProxmoxGuestType type,
-                                    const std::optional<QString>& ipAddress, const std::optional<QString>& addressError)
+                                    const std::optional<QString>& ipAddress, const std::optional<QString>& agentAnswer)
 {
     ProxmoxGuestStatus status;
     status.VmId = vmId;
@@ -75,7 +75,7 @@ ProxmoxGuestStatus BuildGuestStatus(const ProxmoxGuestStatusRaw& raw, int32_t vm
     status.DiskUsedBytes = raw.Disk.value_or(0);
     status.DiskTotalBytes = raw.MaxDisk.value_or(0);
     status.IpAddress = ipAddress;
-    status.IpFetchError = addressError;
+    status.IpFetchError = agentAnswer;
     return status;
 }
 

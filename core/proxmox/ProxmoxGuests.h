@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Failure.h"
 #include "core/common/FailureKind.h"
 #include "core/common/UserText.h"
 #include "core/json/ParsedJsonValue.h"
@@ -61,14 +62,12 @@ struct ProxmoxGuestStatus {
     int64_t DiskUsedBytes = 0;
     int64_t DiskTotalBytes = 0;
     std::optional<QString> IpAddress;
-    // Why there is no address: a container's failed interface request, or
-    // what a virtual machine's guest agent answered instead of its interfaces.
+    // Why there is no address, in the guest's own words: what a virtual
+    // machine's guest agent answered instead of its interfaces.
     std::optional<QString> IpFetchError;
-    // For a failed request, its kind and the reason in the application's
-    // words, for the page; None for the guest agent's own answer, which
-    // stands in its words.
-    FailureKind IpFetchKind = FailureKind::None;
-    std::optional<UserText> IpFetchReason;
+    // Why there is no address when the request for it failed (a container's
+    // interfaces), as the request met it.
+    std::optional<Failure> IpFetchFailure;
 
     bool operator==(const ProxmoxGuestStatus&) const = default;
 };
@@ -81,10 +80,9 @@ QList<ProxmoxGuestRaw> MapGuestList(const ProxmoxGuestsResponse& reply);
 ProxmoxGuestSummary BuildGuestSummary(const QList<ProxmoxGuestRaw>& vms, const QList<ProxmoxGuestRaw>& containers);
 
 // A guest's status from its status reply, for the id and kind asked for,
-// with its address or why there is none.
+// with its address or what the guest answered in its place.
 ProxmoxGuestStatus BuildGuestStatus(const ProxmoxGuestStatusRaw& raw, int32_t vmId, ProxmoxGuestType type,
-                                    const std::optional<QString>& ipAddress,
-                                    const std::optional<QString>& addressError);
+                                    const std::optional<QString>& ipAddress, const std::optional<QString>& agentAnswer);
 
 // What an address reply gave: the address, or the reason the guest itself
 // gave for having none.

@@ -52,9 +52,9 @@ void ProxmoxHttpClient::AddDefaultHeader(QByteArray name, QByteArray value)
     m_defaultHeaders.append({std::move(name), std::move(value)});
 }
 
-QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QString relativePath, FormFields form,
-                                                       HeaderList headers, Async::CancellationToken token,
-                                                       std::optional<std::chrono::milliseconds> budget)
+QCoro::Task<Result<HttpResponse>> ProxmoxHttpClient::SendAsync(QByteArray method, QString relativePath, FormFields form,
+                                                               HeaderList headers, Async::CancellationToken token,
+                                                               std::optional<std::chrono::milliseconds> budget)
 {
     const QUrl url = m_baseAddress.resolved(QUrl(relativePath, QUrl::StrictMode));
     if (!url.isValid()) {
@@ -87,7 +87,7 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
         }
         // The path alone: queries, headers and bodies may hold tickets and passwords.
         qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.host() << url.path();
-        Http::CurlOrigin::Response answer;
+        Result<Http::CurlOrigin::Response> answer;
         try {
             Http::CurlOrigin::Admit admit = [check = *m_pinCheck](const QByteArray& der) { return check.Admit(der); };
             answer = co_await origin->Curl->SendAsync(std::move(sent), std::move(admit), deadline.Token());
@@ -95,16 +95,13 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
             qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "ended before its reply";
             throw;
         }
-        if (answer.Status == 0) {
-            qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << answer.Error;
-            const FailureKind kind = answer.Kind == FailureKind::None ? FailureKind::Unreachable : answer.Kind;
-            if (answer.Statement) {
-                throw HttpTransportError(kind, answer.Error, *answer.Statement);
-            }
-            throw HttpTransportError(kind, answer.Error);
+        if (!answer) {
+            qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path()
+                                         << "failed:" << answer.error().Message;
+            co_return Fail(answer.error());
         }
-        qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << answer.Status;
-        co_return HttpResponse{answer.Status, std::move(answer.Body), std::chrono::milliseconds(elapsed.elapsed())};
+        qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << answer->Status;
+        co_return HttpResponse{answer->Status, std::move(answer->Body), std::chrono::milliseconds(elapsed.elapsed())};
     }
 
     QNetworkRequest request(url);
@@ -148,10 +145,10 @@ QCoro::Task<HttpResponse> ProxmoxHttpClient::SendAsync(QByteArray method, QStrin
     const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || broken) {
         qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << reply->errorString();
-        if (const std::optional<Http::TlsFailure> failure = tls.FailureOf(*reply)) {
-            throw HttpTransportError(failure->Kind, reply->errorString(), failure->Reason);
+        if (std::optional<Failure> failure = tls.FailureOf(*reply)) {
+            co_return Fail(std::move(*failure));
         }
-        throw HttpTransportError(Http::KindOfReplyError(reply->error()), reply->errorString());
+        co_return Fail(Http::ReplyFailureOf(*reply));
     }
     qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << status.toInt();
     co_return HttpResponse{status.toInt(), reply->readAll(), std::chrono::milliseconds(elapsed.elapsed())};

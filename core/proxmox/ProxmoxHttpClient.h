@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/Errors.h"
+#include "core/common/Result.h"
 #include "core/endpoints/EndpointConfig.h"
 #include "core/http/PinnedConnectionPool.h"
 #include "core/http/ReplyAwait.h"
@@ -35,13 +36,6 @@ struct HttpResponse {
     // From sending the request to the end of the reply (time spent waiting
     // for a free connection not included).
     std::chrono::milliseconds Elapsed{0};
-};
-
-// An HTTP exchange that produced no reply: refused or reset connection,
-// unknown host, failed TLS handshake, broken reply. The message is Qt's.
-class HttpTransportError : public Error {
-public:
-    using Error::Error;
 };
 
 // Makes the transport of one endpoint's requests. A manager it returns carries
@@ -80,11 +74,12 @@ public:
     // body; an empty one sends no body. The request first waits for a free
     // connection of its origin; the budget, when given, starts once it is
     // sent. When the token or the budget fires the request is aborted and
-    // OperationCanceledError raised; a failure without a reply raises
-    // HttpTransportError.
-    QCoro::Task<HttpResponse> SendAsync(QByteArray method, QString relativePath, FormFields form, HeaderList headers,
-                                        Async::CancellationToken token,
-                                        std::optional<std::chrono::milliseconds> budget = std::nullopt);
+    // OperationCanceledError raised. A failure without a reply (a refused or
+    // reset connection, an unknown host, a failed TLS handshake, a broken
+    // reply) is the failure, in Qt's or libcurl's words.
+    QCoro::Task<Result<HttpResponse>> SendAsync(QByteArray method, QString relativePath, FormFields form,
+                                                HeaderList headers, Async::CancellationToken token,
+                                                std::optional<std::chrono::milliseconds> budget = std::nullopt);
 
     // The fingerprint the server presented when the pin check refused it.
     std::optional<QString> ObservedMismatch() const;

@@ -48,7 +48,6 @@ struct ProxmoxTexts {
     {
         return QStringLiteral("The login timed out after %1 seconds.").arg(static_cast<double>(limit.count()) / 1000.0);
     }
-    static QString NoAuthenticatedClient() { return QStringLiteral("Could not sign in to the API."); }
     static QString RequestTimedOut(std::chrono::milliseconds limit)
     {
         return QStringLiteral("The request timed out after %1 seconds.")
@@ -83,7 +82,6 @@ struct ProxmoxTexts {
     static QString GuestAgentRefused() { return QStringLiteral("The guest agent answered with an error."); }
     static QString NoGuestConfig() { return QStringLiteral("The server sent no guest configuration."); }
     static QString NoConsoleTicket() { return QStringLiteral("The server sent no console ticket."); }
-    static QString NoLoginTicket() { return QStringLiteral("No login ticket could be obtained for the console."); }
     static QString InvalidVncPort() { return QStringLiteral("The VNC proxy reported an invalid port."); }
     static QString InvalidTermProxyPort() { return QStringLiteral("The terminal proxy reported an invalid port."); }
     static QString ConsoleSessionGone() { return QStringLiteral("The console was closed while it was connecting."); }

@@ -10,6 +10,17 @@ namespace Tollgard::Core::Proxmox {
 
 using Endpoints::AuthMethod;
 
+namespace {
+
+// The certificate the server presented is not the one confirmed for it.
+Failure Mismatch(const std::optional<QString>& pin, const QString& observed)
+{
+    return Failure(FailureKind::IdentityChanged, PinMismatchMessage(pin.value_or(QString()), observed),
+                   PinMismatchStatement(pin.value_or(QString()), observed), FailureStage::Identity);
+}
+
+} // namespace
+
 ProxmoxTicketAuthService::ProxmoxTicketAuthService(Tls::ICertificateTrustStore& trustStore,
                                                    Credentials::ICredentialStore& credentialStore,
                                                    HttpHandlerFactory handlerFactory, Clock clock,
@@ -38,11 +49,12 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
     auto held = co_await m_loginLock.LockAsync(token);
 
     if (auto cached = Lookup(endpoint.Id, Now())) {
-        co_return ProxmoxTicketResult::Ok(cached->Ticket, cached->CsrfToken);
+        co_return ProxmoxTicket{cached->Ticket, cached->CsrfToken};
     }
     if (endpoint.Auth.Method != AuthMethod::Identity || !endpoint.Auth.CredentialId) {
-        co_return ProxmoxTicketResult::Failed(UserText::Of("proxmox.notIdentityEndpoint", {endpoint.DisplayName}),
-                                              FailureKind::InvalidInput);
+        co_return Fail(Failure(FailureKind::InvalidInput,
+                               UserText::Of("proxmox.notIdentityEndpoint", {endpoint.DisplayName}),
+                               FailureStage::Login));
     }
     const QList<Credentials::IdentityCredential> identities = co_await m_credentialStore.GetIdentitiesAsync();
     for (const auto& identity : identities) {
@@ -51,16 +63,15 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::GetValidTicketAsync(E
             // line break would reach the login form, a NUL would cut the
             // password short on the host.
             if (const auto field = Credentials::FieldWithControlCharacter(identity)) {
-                ProxmoxTicketResult refused = ProxmoxTicketResult::Failed(
-                    Endpoints::ControlCharacterAtUse(*field, identity.Name), FailureKind::InvalidInput);
-                refused.Statement = Endpoints::ControlCharacterStatement(*field, identity.Name);
-                co_return refused;
+                co_return Fail(
+                    Failure(FailureKind::InvalidInput, Endpoints::ControlCharacterAtUse(*field, identity.Name),
+                            Endpoints::ControlCharacterStatement(*field, identity.Name), FailureStage::Login));
             }
             co_return co_await LoginAsync(endpoint, identity, token);
         }
     }
-    co_return ProxmoxTicketResult::Failed(UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}),
-                                          FailureKind::InvalidInput);
+    co_return Fail(Failure(FailureKind::InvalidInput, UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}),
+                           FailureStage::Login));
 }
 
 QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints::EndpointConfig endpoint,
@@ -72,7 +83,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
 
     qCDebug(proxmoxLog).noquote()
         << QStringLiteral("Signing in to \"%1\" as %2").arg(endpoint.DisplayName, identity.Username);
-    HttpResponse response;
+    Result<HttpResponse> sent;
     try {
         // Exactly as stored: a realm the user typed stays, none is added.
         const FormFields form{{QStringLiteral("username"), identity.Username},
@@ -80,53 +91,47 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
         QByteArray verb("POST");
         QString path(ProxmoxWire::TicketPath);
         HeaderList noHeaders;
-        response = co_await client->SendAsync(std::move(verb), std::move(path), form, std::move(noHeaders), token,
-                                              m_loginTimeout);
+        sent = co_await client->SendAsync(std::move(verb), std::move(path), form, std::move(noHeaders), token,
+                                          m_loginTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (const auto observed = client->ObservedMismatch()) {
-            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed),
-                                                        PinMismatchStatement(pin.value_or(QString()), *observed));
+            co_return Fail(Mismatch(pin, *observed));
         }
         if (token.IsCancellationRequested()) {
             throw;
         }
-        co_return ProxmoxTicketResult::Failed(ProxmoxTexts::LoginTimedOut(m_loginTimeout), FailureKind::TimedOut);
-    } catch (const HttpTransportError& error) {
-        if (const auto observed = client->ObservedMismatch()) {
-            co_return ProxmoxTicketResult::CertMismatch(PinMismatchMessage(pin.value_or(QString()), *observed),
-                                                        PinMismatchStatement(pin.value_or(QString()), *observed));
-        }
-        ProxmoxTicketResult failed = ProxmoxTicketResult::Failed(error.Message(), error.Kind());
-        failed.Statement = error.Statement();
-        co_return failed;
+        co_return Fail(Failure(FailureKind::TimedOut, ProxmoxTexts::LoginTimedOut(m_loginTimeout), std::nullopt,
+                               FailureStage::Login));
     }
+    if (!sent) {
+        if (const auto observed = client->ObservedMismatch()) {
+            co_return Fail(Mismatch(pin, *observed));
+        }
+        co_return Fail(sent.error());
+    }
+    const HttpResponse& response = *sent;
 
     if (response.Status < 200 || response.Status > 299) {
         qCInfo(proxmoxLog).noquote() << QStringLiteral("The login to \"%1\" was refused with HTTP %2")
                                             .arg(endpoint.DisplayName)
                                             .arg(response.Status);
         // The whole body: a login failure is rare and its reason matters.
-        ProxmoxTicketResult refused =
-            ProxmoxTicketResult::Failed(ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)),
-                                        response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError);
-        refused.Statement = ProxmoxTexts::HttpFailureReason(response.Status, QString::fromUtf8(response.Body));
-        co_return refused;
+        co_return Fail(Failure(response.Status == 401 ? FailureKind::LoginRefused : FailureKind::HostError,
+                               ProxmoxTexts::HttpFailure(response.Status, QString::fromUtf8(response.Body)),
+                               ProxmoxTexts::HttpFailureReason(response.Status, QString::fromUtf8(response.Body)),
+                               FailureStage::Login));
     }
     std::optional<ProxmoxTicketResponse> reply;
     try {
         reply = ProxmoxJsonContext::Read<ProxmoxTicketResponse>(response.Body);
     } catch (const FormatError& error) {
-        ProxmoxTicketResult unreadable = ProxmoxTicketResult::Failed(error.Message(), error.Kind());
-        unreadable.Statement = error.Statement();
-        co_return unreadable;
+        co_return Fail(Failure::Of(error, FailureStage::Login));
     }
     const std::optional<ProxmoxTicketRaw> data = reply ? reply->Data : std::nullopt;
     if (!data || !data->Ticket || data->Ticket->isEmpty() || !data->CsrfPreventionToken ||
         data->CsrfPreventionToken->isEmpty()) {
-        ProxmoxTicketResult unusable =
-            ProxmoxTicketResult::Failed(ProxmoxTexts::NoUsableTicket(), FailureKind::ProtocolError);
-        unusable.Statement = UserText::Reason("proxmox.reply.noUsableTicket");
-        co_return unusable;
+        co_return Fail(Failure(FailureKind::ProtocolError, ProxmoxTexts::NoUsableTicket(),
+                               UserText::Reason("proxmox.reply.noUsableTicket"), FailureStage::Login));
     }
     {
         std::lock_guard guard(m_cacheMutex);
@@ -136,7 +141,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
                          Now().addSecs(std::chrono::duration_cast<std::chrono::seconds>(TicketLifetime).count())});
     }
     qCDebug(proxmoxLog).noquote() << QStringLiteral("Signed in to \"%1\"").arg(endpoint.DisplayName);
-    co_return ProxmoxTicketResult::Ok(*data->Ticket, *data->CsrfPreventionToken);
+    co_return ProxmoxTicket{*data->Ticket, *data->CsrfPreventionToken};
 }
 
 void ProxmoxTicketAuthService::Invalidate(QUuid endpointId)

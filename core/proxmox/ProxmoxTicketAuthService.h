@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/AsyncLock.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Result.h"
 #include "core/async/CancellationToken.h"
 #include "core/credentials/ICredentialStore.h"
 #include "core/endpoints/EndpointConfig.h"
@@ -23,44 +22,17 @@
 
 namespace Tollgard::Core::Proxmox {
 
-// The outcome of one ticket request; made only through its factories.
-struct ProxmoxTicketResult {
-    bool Success = false;
-    std::optional<QString> Ticket;
-    std::optional<QString> CsrfToken;
-    std::optional<QString> ErrorMessage;
-    bool CertificateMismatch = false;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words (an identity that is gone),
-    // for the page; ErrorMessage then holds its key.
-    std::optional<UserText> Statement;
+// A login ticket and the CSRF token that goes with it.
+struct ProxmoxTicket {
+    QString Ticket;
+    QString CsrfToken;
 
-    static ProxmoxTicketResult Ok(QString ticket, QString csrfToken)
-    {
-        return {true, std::move(ticket), std::move(csrfToken), std::nullopt, false, FailureKind::None};
-    }
-    static ProxmoxTicketResult Failed(QString message, FailureKind kind)
-    {
-        return {false, std::nullopt, std::nullopt, std::move(message), false, kind};
-    }
-    static ProxmoxTicketResult Failed(UserText statement, FailureKind kind)
-    {
-        ProxmoxTicketResult result = Failed(statement.ForLog(), kind);
-        result.Statement = std::move(statement);
-        return result;
-    }
-    // Takes the complete mismatch message, and the same for the page.
-    static ProxmoxTicketResult CertMismatch(QString message, UserText statement)
-    {
-        ProxmoxTicketResult result{
-            false, std::nullopt, std::nullopt, std::move(message), true, FailureKind::IdentityChanged};
-        result.Statement = std::move(statement);
-        return result;
-    }
-
-    bool operator==(const ProxmoxTicketResult&) const = default;
+    bool operator==(const ProxmoxTicket&) const = default;
 };
+
+// The outcome of one ticket request: the ticket, or why there is none (a
+// changed certificate is IdentityChanged at the Identity stage).
+using ProxmoxTicketResult = Result<ProxmoxTicket>;
 
 class IProxmoxTicketAuthService {
 public:

@@ -275,13 +275,13 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
         token);
     auto addressTask =
         type == ProxmoxGuestType::Lxc
-            ? PollAsync<ProxmoxLxcInterfacesResponse>(
+            ? ReadAsync<ProxmoxLxcInterfacesResponse>(
                   endpoint, guest + QStringLiteral("/interfaces"),
                   [](const ProxmoxLxcInterfacesResponse& reply) {
                       return GuestAddress{ExtractLxcIp(reply.Data), std::nullopt};
                   },
                   token)
-            : PollAsync<ProxmoxQemuAgentNetworkResponse>(
+            : ReadAsync<ProxmoxQemuAgentNetworkResponse>(
                   endpoint, guest + QStringLiteral("/agent/network-get-interfaces"), &ReadQemuAgentAddress, token);
     const auto [status, address] = co_await Async::WhenAll(std::move(statusTask), std::move(addressTask));
     if (status.State != ConnectivityState::Reachable) {
@@ -290,15 +290,10 @@ PollTask<ProxmoxGuestStatus> ProxmoxVeService::GetGuestStatusAsync(EndpointConfi
     // A container says why its interfaces could not be read; a virtual
     // machine only what its guest agent answered in their place (a failed
     // agent request is common and says nothing the user can act on).
-    std::optional<QString> addressError = address.Data.Refusal;
-    const bool requestFailed = address.State != ConnectivityState::Reachable && type == ProxmoxGuestType::Lxc;
-    if (requestFailed) {
-        addressError = address.ErrorMessage;
-    }
-    ProxmoxGuestStatus guestStatus = BuildGuestStatus(status.Data, vmId, type, address.Data.Address, addressError);
-    if (requestFailed) {
-        guestStatus.IpFetchKind = address.Kind == FailureKind::None ? FailureKind::Unreachable : address.Kind;
-        guestStatus.IpFetchReason = address.Statement;
+    const GuestAddress found = address.value_or(GuestAddress{});
+    ProxmoxGuestStatus guestStatus = BuildGuestStatus(status.Data, vmId, type, found.Address, found.Refusal);
+    if (!address && type == ProxmoxGuestType::Lxc) {
+        guestStatus.IpFetchFailure = address.error();
     }
     co_return Result::Success(endpoint, std::move(guestStatus), status.PolledAt, status.Latency);
 }
@@ -472,11 +467,8 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
                                  UserText::Reason("proxmox.reply.noConsoleTicket"));
     }
     const auto login = co_await GetPveAuthCookieAsync(endpoint, token);
-    if (!login.Cookie) {
-        Result refused = Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
-                                        login.Error.value_or(ProxmoxTexts::NoLoginTicket()), login.Kind);
-        refused.Statement = login.Statement;
-        co_return refused;
+    if (!login) {
+        co_return Result::Failed(endpoint, Now(), login.error());
     }
     if (partial->Port < 1) {
         co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
@@ -488,7 +480,7 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
                                      : UserText::Reason("proxmox.reply.invalidTermProxyPort"));
     }
     TTicket ticket = *partial;
-    ticket.PveAuthCookie = *login.Cookie;
+    ticket.PveAuthCookie = *login;
     co_return Result::Success(endpoint, std::move(ticket), Now(), std::nullopt);
 }
 

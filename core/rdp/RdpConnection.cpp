@@ -110,9 +110,8 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
     const QPointer<RdpTlsChannel> channel = m_channel.get();
     if (spokeFirst) {
         channel->Abort();
-        const Http::TlsFailure notTls =
-            Http::TlsNotSpoken(RdpTexts::TlsFailed(QStringLiteral("the server spoke first")));
-        throw IoError(notTls.Kind, notTls.Message, notTls.Reason);
+        const Core::Failure notTls = Http::TlsNotSpoken(RdpTexts::TlsFailed(QStringLiteral("the server spoke first")));
+        throw IoError(notTls.Kind, notTls.Message, *notTls.Statement);
     }
     channel->SetServerName(WithoutBrackets(targetHost));
 
@@ -134,8 +133,8 @@ QCoro::Task<QSslCertificate> DefaultRdpConnection::UpgradeToTlsAsync(QString tar
         if (channel) {
             channel->Abort();
         }
-        const Http::TlsFailure cut = Http::TlsHandshakeCut(RdpTexts::ConnectionClosed());
-        throw SocketError(cut.Kind, cut.Message, cut.Reason);
+        const Core::Failure cut = Http::TlsHandshakeCut(RdpTexts::ConnectionClosed());
+        throw SocketError(cut.Kind, cut.Message, *cut.Statement);
     }
     // The check has the last word, before any byte after the handshake; it
     // sees every certificate, also one that chains to an authority this

@@ -80,11 +80,11 @@ void IgnoreBrokenPipes()
 
 // What OpenSSL's first queued error means ("wrong version number": the
 // peer does not speak TLS).
-Http::TlsFailure OpenSslFailure(SSL* ssl)
+Core::Failure OpenSslFailure(SSL* ssl)
 {
     const unsigned long code = ERR_get_error();
     ERR_clear_error();
-    Http::TlsFailure failure = Http::TlsFailureOfCode(code, ssl ? SSL_get_verify_result(ssl) : X509_V_OK);
+    Core::Failure failure = Http::TlsFailureOfCode(code, ssl ? SSL_get_verify_result(ssl) : X509_V_OK);
     failure.Message = RdpTexts::TlsFailed(failure.Message);
     return failure;
 }
@@ -155,8 +155,8 @@ RdpTlsChannel::RdpTlsChannel(int descriptor, QObject* parent) : QObject(parent),
     SSL_CTX* context = ClientContext();
     m_ssl = context ? SSL_new(context) : nullptr;
     if (!m_ssl || SSL_set_fd(m_ssl, descriptor) != 1) {
-        const Http::TlsFailure failure = OpenSslFailure(m_ssl);
-        Fail(FailureKind::Failed, failure.Message, failure.Reason);
+        const Core::Failure failure = OpenSslFailure(m_ssl);
+        Fail(FailureKind::Failed, failure.Message, failure.Statement);
     }
 }
 
@@ -349,8 +349,8 @@ RdpTlsChannel::Step RdpTlsChannel::Classify(int result, bool reading)
              QString::fromLocal8Bit(std::strerror(savedErrno)));
         return Step::Failed;
     default: {
-        const Http::TlsFailure failure = OpenSslFailure(m_ssl);
-        Fail(failure.Kind, failure.Message, failure.Reason);
+        const Core::Failure failure = OpenSslFailure(m_ssl);
+        Fail(failure.Kind, failure.Message, failure.Statement);
         return Step::Failed;
     }
     }

@@ -120,13 +120,13 @@ QCoro::Task<CertificateInspectionResult> CertificateInspectionService::InspectAs
         // The handshake's outcome in the user's words: not TLS, nothing in
         // common, cut off; OpenSSL's own words stay in the message.
         if (error == QAbstractSocket::SslHandshakeFailedError) {
-            const Http::TlsFailure failure = Http::TlsFailureOfHandshakeMessage(message);
-            co_return Failed(message, failure.Kind, failure.Reason);
+            const Core::Failure failure = Http::TlsFailureOfHandshakeMessage(message);
+            co_return Failed(message, failure.Kind, failure.Statement);
         }
         if (connected &&
             (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::UnknownSocketError)) {
-            const Http::TlsFailure cut = Http::TlsHandshakeCut(message);
-            co_return Failed(message, cut.Kind, cut.Reason);
+            const Core::Failure cut = Http::TlsHandshakeCut(message);
+            co_return Failed(message, cut.Kind, cut.Statement);
         }
         const FailureKind kind =
             error == QAbstractSocket::UnknownSocketError ? FailureKind::Unreachable : KindOfSocketError(error);

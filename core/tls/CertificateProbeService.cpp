@@ -89,9 +89,9 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     QString message = reply->errorString();
     FailureKind kind = Http::KindOfReplyError(reply->error());
     std::optional<UserText> reason;
-    if (const std::optional<Http::TlsFailure> failure = tls.FailureOf(*reply)) {
+    if (const std::optional<Core::Failure> failure = tls.FailureOf(*reply)) {
         kind = failure->Kind;
-        reason = failure->Reason;
+        reason = failure->Statement;
     }
     reply->abort();
 

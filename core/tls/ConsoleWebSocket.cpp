@@ -107,9 +107,9 @@ QCoro::Task<ConsoleWebSocket::OpenResult> ConsoleWebSocket::OpenAsync(QNetworkRe
         failure.Kind = FailureKind::IdentityChanged;
         failure.Stage = FailureStage::Identity;
     } else if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError) {
-        const Http::TlsFailure tls = Http::TlsFailureOfHandshakeMessage(failure.Message);
+        const Core::Failure tls = Http::TlsFailureOfHandshakeMessage(failure.Message);
         failure.Kind = tls.Kind;
-        failure.Statement = tls.Reason;
+        failure.Statement = tls.Statement;
     }
     Fail();
     co_return OpenResult{presented, false, Core::Fail(std::move(failure))};

@@ -67,10 +67,7 @@ auto ProxmoxConsoleConnect(QString baseUrl, Ticket ticket, std::optional<QString
         QString url = baseUrl;
         Ticket data = ticket;
         std::optional<QString> pinned = pin;
-        const Core::Proxmox::VncConnectResult result =
-            co_await session.ConnectAsync(std::move(url), std::move(data), std::move(pinned), std::move(token));
-        co_return ConnectOutcomeOf(result.Success, result.ErrorMessage, result.CertificateMismatch, result.Kind,
-                                   result.Statement);
+        co_return co_await session.ConnectAsync(std::move(url), std::move(data), std::move(pinned), std::move(token));
     };
 }
 

@@ -59,11 +59,10 @@ QString UsageText(double percent, int64_t used, int64_t total)
 // in the user's language; a guest agent's answer in its own words.
 QString AddressFailureText(const ProxmoxGuestStatus& status)
 {
-    if (status.IpFetchKind == Core::FailureKind::None) {
-        return status.IpFetchError.value_or(QString());
+    if (status.IpFetchFailure) {
+        return Framework::Failures::Sentence(Framework::Failure(*status.IpFetchFailure));
     }
-    return Framework::Failures::Sentence(
-        Framework::Failures::FromKind(status.IpFetchKind, status.IpFetchError, status.IpFetchReason));
+    return status.IpFetchError.value_or(QString());
 }
 
 } // namespace
@@ -140,7 +139,9 @@ void ProxmoxGuestViewModel::ShowGuest(const ProxmoxGuestStatus& status)
     m_actions.FollowState(running);
 
     m_ipAddress = status.IpAddress;
-    m_ipErrorText = status.IpFetchError ? Text("proxmox.guest.addressFailed", {AddressFailureText(status)}) : QString();
+    m_ipErrorText = status.IpFetchFailure || status.IpFetchError
+                        ? Text("proxmox.guest.addressFailed", {AddressFailureText(status)})
+                        : QString();
 
     // The figures as the node reports them; only the gauges stop at full.
     const double cpu = status.CpuUsageFraction * 100.0;

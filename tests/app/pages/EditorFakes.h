@@ -125,7 +125,8 @@ public:
     QCoro::Task<Core::Proxmox::ProxmoxTicketResult> GetValidTicketAsync(Core::Endpoints::EndpointConfig,
                                                                         Core::Async::CancellationToken) override
     {
-        co_return Core::Proxmox::ProxmoxTicketResult{};
+        co_return Core::Fail(
+            Core::Failure(Core::FailureKind::LoginRefused, {}, std::nullopt, Core::FailureStage::Login));
     }
     void Invalidate(QUuid id) override { Invalidated.append(id); }
     void InvalidateTicket(QUuid, const QString&) override {}

@@ -204,10 +204,10 @@ TEST(ProxmoxGuestPageTest, APollShowsTheGuest)
         {"a container whose interface request the server refused: its kind and reason, in our words",
          [](auto& s) {
              s.IpAddress.reset();
-             s.IpFetchError = QStringLiteral("HTTP 500: no interfaces");
-             s.IpFetchKind = Tollgard::Core::FailureKind::HostError;
-             s.IpFetchReason = Tollgard::Core::UserText::Reason(
-                 "proxmox.reply.httpFailure", {QStringLiteral("500"), QStringLiteral("no interfaces")});
+             s.IpFetchFailure = Tollgard::Core::Failure(
+                 Tollgard::Core::FailureKind::HostError, QStringLiteral("HTTP 500: no interfaces"),
+                 Tollgard::Core::UserText::Reason("proxmox.reply.httpFailure",
+                                                  {QStringLiteral("500"), QStringLiteral("no interfaces")}));
          },
          ProxmoxGuestType::Lxc,
          [](const auto& page) {

@@ -134,13 +134,16 @@ TEST_F(ProxmoxApiClientTest, ARefusedTicketIsDroppedOnlyWhileItIsTheCachedOne)
     const auto first = WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None()));
     Tickets->Invalidate(endpoint.Id);
     const auto second = WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_NE(first.Ticket, second.Ticket);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->Ticket, second->Ticket);
 
-    Tickets->InvalidateTicket(endpoint.Id, *first.Ticket);
-    EXPECT_EQ(WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None())).Ticket, second.Ticket);
+    Tickets->InvalidateTicket(endpoint.Id, first->Ticket);
+    EXPECT_EQ(WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None()))->Ticket,
+              second->Ticket);
     EXPECT_EQ(Server->LoginCount(), 2);
-    Tickets->InvalidateTicket(endpoint.Id, *second.Ticket);
-    EXPECT_NE(WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None())).Ticket, second.Ticket);
+    Tickets->InvalidateTicket(endpoint.Id, second->Ticket);
+    EXPECT_NE(WaitFor(Tickets->GetValidTicketAsync(endpoint, Async::CancellationToken::None()))->Ticket,
+              second->Ticket);
     EXPECT_EQ(Server->LoginCount(), 3);
 }
 
@@ -243,9 +246,9 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
     const auto cookie = WaitFor(Pve().GetPveAuthCookieAsync(missingKey, Async::CancellationToken::None()));
-    EXPECT_FALSE(cookie.Cookie);
-    EXPECT_EQ(cookie.Kind, Tollgard::Core::FailureKind::InvalidInput);
-    EXPECT_EQ(cookie.Statement, Tollgard::Core::UserText::Of("proxmox.consoleNeedsIdentity"));
+    ASSERT_FALSE(cookie);
+    EXPECT_EQ(cookie.error().Kind, Tollgard::Core::FailureKind::InvalidInput);
+    EXPECT_EQ(cookie.error().Statement, Tollgard::Core::UserText::Of("proxmox.consoleNeedsIdentity"));
 }
 
 // A stored token with a line break (from before such values were refused

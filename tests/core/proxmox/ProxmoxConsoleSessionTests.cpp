@@ -18,6 +18,15 @@ using Console = FakeProxmoxServer::Console;
 
 using Tests::SpinUntil;
 
+QString Why(const VncConnectResult& result) { return result ? QString() : result.error().Message; }
+
+// Refused for a certificate other than the pinned one.
+bool Mismatch(const VncConnectResult& result)
+{
+    return !result && result.error().Kind == FailureKind::IdentityChanged &&
+           result.error().Stage == FailureStage::Identity;
+}
+
 // Records what a session reports.
 struct Observer {
     explicit Observer(ProxmoxConsoleSession& session)
@@ -44,7 +53,7 @@ protected:
     {
         Start(Kind::Pve);
         Node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
-        Cookie = *WaitFor(Pve().GetPveAuthCookieAsync(Node, Async::CancellationToken::None())).Cookie;
+        Cookie = *WaitFor(Pve().GetPveAuthCookieAsync(Node, Async::CancellationToken::None()));
         Server->AllowConsoleTicket(QStringLiteral("PVEVNC:6553F200::dGVy+/bXByb3h5"));
     }
     QString Pin() { return *WaitFor(Trust.GetFingerprintAsync(Node.Id)); }
@@ -74,7 +83,7 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLogsInRelaysWholeMessagesAndFramesInpu
     InteractiveTermProxySession session;
     Observer observer(session);
     const auto result = WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin(), Async::CancellationToken::None()));
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(result) << Why(result).toStdString();
     ASSERT_EQ(Server->Consoles().size(), 1);
     const auto console = Server->Consoles()[0];
     EXPECT_EQ(console->Target(), "/api2/json/nodes/pve1/lxc/200/vncwebsocket?port=5901&vncticket="
@@ -128,9 +137,9 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
         InteractiveTermProxySession session;
         const auto result =
             WaitFor(session.ConnectAsync(Node.Url, TermTicket(), Pin(), Async::CancellationToken::None()));
-        EXPECT_EQ(result.Success, c.Success) << c.Reply.left(20).data();
+        EXPECT_EQ(result.has_value(), c.Success) << c.Reply.left(20).data();
         if (!c.Success) {
-            EXPECT_TRUE(result.ErrorMessage->startsWith(QStringLiteral("The terminal proxy refused the login: ")));
+            EXPECT_TRUE(Why(result).startsWith(QStringLiteral("The terminal proxy refused the login: ")));
         }
         session.Dispose();
     }
@@ -142,9 +151,8 @@ TEST_F(ProxmoxConsoleSessionTest, TerminalLoginIsJudgedByTheStartOfTheFirstFrame
         }
     });
     InteractiveTermProxySession closed;
-    EXPECT_EQ(
-        WaitFor(closed.ConnectAsync(Node.Url, TermTicket(), Pin(), Async::CancellationToken::None())).ErrorMessage,
-        QStringLiteral("The terminal proxy refused the login: "));
+    EXPECT_EQ(Why(WaitFor(closed.ConnectAsync(Node.Url, TermTicket(), Pin(), Async::CancellationToken::None()))),
+              QStringLiteral("The terminal proxy refused the login: "));
 }
 
 TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary)
@@ -155,7 +163,7 @@ TEST_F(ProxmoxConsoleSessionTest, VncRelaysBytesFromTheFirstPacketAndSendsBinary
     WaitFor(session.SendAsync("before", Async::CancellationToken::None())); // not open yet: nothing
     const auto result = WaitFor(
         session.ConnectAsync(Node.Url + QStringLiteral("/"), VncTicket(), Pin(), Async::CancellationToken::None()));
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(result) << Why(result).toStdString();
     const auto console = Server->Consoles()[0];
     EXPECT_TRUE(console->Target().startsWith("/api2/json/nodes/pve1/qemu/100/vncwebsocket?port=5900&vncticket="));
     ASSERT_TRUE(SpinUntil([&] { return observer.Messages.size() == 1; }));
@@ -182,10 +190,10 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     InteractiveVncSession mismatched;
     const auto refused =
         WaitFor(mismatched.ConnectAsync(Node.Url, VncTicket(), otherPin, Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_TRUE(refused.CertificateMismatch);
-    EXPECT_EQ(refused.ObservedCertFingerprint, Fingerprint(SelfSigned()));
-    EXPECT_TRUE(refused.ErrorMessage->contains(otherPin));
+    EXPECT_TRUE(Mismatch(refused));
+    // The message names the pinned fingerprint and the one presented.
+    EXPECT_TRUE(Why(refused).contains(otherPin));
+    EXPECT_TRUE(Why(refused).contains(Fingerprint(SelfSigned())));
     EXPECT_EQ(Server->BytesReceived(), before) << "no upgrade request, no cookie";
     mismatched.Dispose();
 
@@ -194,14 +202,14 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     InteractiveVncSession unauthorised;
     const auto denied =
         WaitFor(unauthorised.ConnectAsync(Node.Url, wrongCookie, Pin(), Async::CancellationToken::None()));
-    EXPECT_FALSE(denied.Success);
-    EXPECT_FALSE(denied.CertificateMismatch);
+    EXPECT_FALSE(denied);
+    EXPECT_FALSE(Mismatch(denied));
     EXPECT_TRUE(Server->Consoles().isEmpty());
 
     Async::CancellationTokenSource canceled;
     canceled.Cancel();
     InteractiveTermProxySession cancel;
-    EXPECT_EQ(WaitFor(cancel.ConnectAsync(Node.Url, TermTicket(), Pin(), canceled.Token())).ErrorMessage,
+    EXPECT_EQ(Why(WaitFor(cancel.ConnectAsync(Node.Url, TermTicket(), Pin(), canceled.Token()))),
               QStringLiteral("The operation was canceled."));
 
     // A port that does not speak TLS: the handshake's kind and reason, as
@@ -210,9 +218,9 @@ TEST_F(ProxmoxConsoleSessionTest, RefusedConsolesSendNothingAndReportWhy)
     InteractiveVncSession notTls;
     const auto spoken = WaitFor(notTls.ConnectAsync(QStringLiteral("https://127.0.0.1:%1").arg(plain.Port()),
                                                     VncTicket(), Pin(), Async::CancellationToken::None()));
-    EXPECT_FALSE(spoken.CertificateMismatch);
-    EXPECT_EQ(spoken.Kind, FailureKind::ProtocolError);
-    EXPECT_EQ(spoken.Statement, UserText::Reason("tls.notTls"));
+    ASSERT_FALSE(spoken);
+    EXPECT_EQ(spoken.error().Kind, FailureKind::ProtocolError);
+    EXPECT_EQ(spoken.error().Statement, UserText::Reason("tls.notTls"));
 
     InteractiveVncSession invalid;
     EXPECT_THROW(WaitFor(invalid.ConnectAsync(QStringLiteral("not a url"), VncTicket(), Pin(),
@@ -246,8 +254,7 @@ TEST_F(ProxmoxConsoleSessionTest, ASessionMayBeDestroyedFromItsOwnHandlers)
                                  delete session;
                              }
                          });
-        ASSERT_TRUE(
-            WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin(), Async::CancellationToken::None())).Success);
+        ASSERT_TRUE(WaitFor(session->ConnectAsync(Node.Url, VncTicket(), Pin(), Async::CancellationToken::None())));
         if (onClose) {
             ASSERT_TRUE(SpinUntil([&] { return messages == 2; }));
             Server->Consoles().last()->SendClose();
@@ -273,23 +280,21 @@ TEST_F(ProxmoxConsoleSessionTest, APinnedConsoleRefusesEvenACertificateTheSystem
     InteractiveVncSession vnc;
     const auto refused =
         WaitFor(vnc.ConnectAsync(Server->BaseUrl(), VncTicket(), selfSignedPin, Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_TRUE(refused.CertificateMismatch);
-    EXPECT_EQ(refused.ObservedCertFingerprint, Fingerprint(trustedLeaf));
+    EXPECT_TRUE(Mismatch(refused));
+    EXPECT_TRUE(Why(refused).contains(Fingerprint(trustedLeaf)));
     InteractiveTermProxySession term;
-    EXPECT_TRUE(
-        WaitFor(term.ConnectAsync(Server->BaseUrl(), TermTicket(), selfSignedPin, Async::CancellationToken::None()))
-            .CertificateMismatch);
+    EXPECT_TRUE(Mismatch(
+        WaitFor(term.ConnectAsync(Server->BaseUrl(), TermTicket(), selfSignedPin, Async::CancellationToken::None()))));
     EXPECT_EQ(Server->BytesReceived(), 0);
 
     // Without a pin the same server is good enough: the pin alone refused it.
     const EndpointConfig trustedNode = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity, trustedLeaf);
     ProxmoxVncTicket ticket = VncTicket();
-    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode, Async::CancellationToken::None())).Cookie;
+    ticket.PveAuthCookie = *WaitFor(Pve().GetPveAuthCookieAsync(trustedNode, Async::CancellationToken::None()));
     InteractiveVncSession unpinned;
     const auto accepted =
         WaitFor(unpinned.ConnectAsync(Server->BaseUrl(), ticket, std::nullopt, Async::CancellationToken::None()));
-    EXPECT_TRUE(accepted.Success) << accepted.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(accepted) << Why(accepted).toStdString();
 }
 
 // The owner may drop a session while it is still connecting (the page went
@@ -315,7 +320,7 @@ TEST_F(ProxmoxConsoleSessionTest, ASessionDestroyedWhileConnectingEndsItsConnect
         delete vnc;
         delete term;
         const auto result = WaitFor(std::move(connecting));
-        EXPECT_FALSE(result.Success) << c.Url.toStdString();
+        EXPECT_FALSE(result) << c.Url.toStdString();
     }
 }
 

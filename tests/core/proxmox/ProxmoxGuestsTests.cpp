@@ -77,13 +77,13 @@ TEST(GuestStatusTest, FromTheStatusReplyAndTheAddressOutcome)
 
     const auto lxc = ReadFixture<ProxmoxGuestStatusResponse>("pve-lxc-status.json");
     ASSERT_TRUE(lxc.Data);
-    const ProxmoxGuestStatus container = BuildGuestStatus(*lxc.Data, 200, ProxmoxGuestType::Lxc, std::nullopt,
-                                                          QStringLiteral("HTTP 500: no interfaces"));
+    const ProxmoxGuestStatus container =
+        BuildGuestStatus(*lxc.Data, 200, ProxmoxGuestType::Lxc, std::nullopt, QStringLiteral("the guest's own answer"));
     EXPECT_EQ(container.SwapUsedBytes, 1048576);
     EXPECT_EQ(container.SwapTotalBytes, 536870912);
     EXPECT_EQ(container.DiskUsedBytes, 1073741824);
     EXPECT_FALSE(container.IpAddress.has_value());
-    EXPECT_EQ(container.IpFetchError, QStringLiteral("HTTP 500: no interfaces"));
+    EXPECT_EQ(container.IpFetchError, QStringLiteral("the guest's own answer"));
 
     // Id and kind are the ones asked for; missing figures are zero.
     const ProxmoxGuestStatus bare =

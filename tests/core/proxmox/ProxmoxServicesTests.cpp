@@ -85,10 +85,12 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
         WaitFor(Pve().GetGuestStatusAsync(Node, 200, ProxmoxGuestType::Lxc, Async::CancellationToken::None()));
     ASSERT_EQ(container.State, ConnectivityState::Reachable);
     EXPECT_FALSE(container.Data.IpAddress);
-    EXPECT_EQ(container.Data.IpFetchError, QStringLiteral("HTTP 500: no interfaces"));
+    EXPECT_FALSE(container.Data.IpFetchError);
+    ASSERT_TRUE(container.Data.IpFetchFailure);
+    EXPECT_EQ(container.Data.IpFetchFailure->Message, QStringLiteral("HTTP 500: no interfaces"));
     // The page words it by kind and reason, not by the English message.
-    EXPECT_EQ(container.Data.IpFetchKind, FailureKind::HostError);
-    EXPECT_EQ(container.Data.IpFetchReason,
+    EXPECT_EQ(container.Data.IpFetchFailure->Kind, FailureKind::HostError);
+    EXPECT_EQ(container.Data.IpFetchFailure->Statement,
               UserText::Reason("proxmox.reply.httpFailure", {QStringLiteral("500"), QStringLiteral("no interfaces")}));
 
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current",
@@ -99,7 +101,7 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
         WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     ASSERT_EQ(vm.State, ConnectivityState::Reachable);
     EXPECT_TRUE(vm.Data.IpAddress);
-    EXPECT_FALSE(vm.Data.IpFetchError);
+    EXPECT_FALSE(vm.Data.IpFetchError || vm.Data.IpFetchFailure);
 
     // A virtual machine whose agent request fails says nothing more; one whose
     // agent answered with an error gives the agent's own words.
@@ -109,7 +111,7 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
         WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     ASSERT_EQ(silent.State, ConnectivityState::Reachable);
     EXPECT_FALSE(silent.Data.IpAddress);
-    EXPECT_FALSE(silent.Data.IpFetchError);
+    EXPECT_FALSE(silent.Data.IpFetchError || silent.Data.IpFetchFailure);
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/agent/network-get-interfaces",
                      Reply{200, Fixture("pve-qemu-agent-unsupported.json")});
     const auto refused =
@@ -117,7 +119,7 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     ASSERT_EQ(refused.State, ConnectivityState::Reachable);
     EXPECT_FALSE(refused.Data.IpAddress);
     EXPECT_EQ(refused.Data.IpFetchError, QStringLiteral("this feature or command is not currently supported"));
-    EXPECT_EQ(refused.Data.IpFetchKind, FailureKind::None);
+    EXPECT_FALSE(refused.Data.IpFetchFailure);
 
     // A status reply without its record is a failure, not an empty success.
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu/100/status/current", Reply::Data("null"));

@@ -91,8 +91,11 @@ Outcome Get(const QUrl& url, bool throughCurl)
         request.LocalAddress = QHostAddress(QHostAddress::LocalHost);
     }
     const auto response = Async::WaitFor(Http::HttpGetAsync(request, Async::CancellationToken::None()));
-    EXPECT_EQ(response.Result, Http::HttpGetResponse::Outcome::Failed);
-    return {response.Kind, response.Statement, response.ErrorMessage};
+    if (response) {
+        ADD_FAILURE() << "an HTTP reply arrived: " << response->Status;
+        return {};
+    }
+    return {response.error().Kind, response.error().Statement, response.error().Message};
 }
 
 // A Proxmox poll: over Qt's transport without a pin, over libcurl with one.
