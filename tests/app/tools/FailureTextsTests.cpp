@@ -264,6 +264,14 @@ QString Said(const Result& result)
     return App::Framework::Failures::Sentence(failure);
 }
 
+template<typename T>
+QString Said(const Core::Result<T>& result)
+{
+    return App::Framework::Failures::Sentence(App::Framework::Failure(result.error()));
+}
+
+QString Said(const Core::Smb::SmbListResult& result) { return Said(result.Entries); }
+
 } // namespace
 
 // What the services refuse before sending anything, though the pages refuse
@@ -294,7 +302,7 @@ TEST_P(FailureTextsTest, RefusalsTheServicesStateBeforeSendingAnything)
     const auto farPort = WaitFor(ftp.ListDirectoryAsync(loopback, 70000, Core::Ftp::FtpSecurityMode::Plain,
                                                         std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
                                                         QStringLiteral("/"), CancellationToken::None()));
-    EXPECT_EQ(farPort.Kind, Core::FailureKind::InvalidInput);
+    EXPECT_EQ(farPort.error().Kind, Core::FailureKind::InvalidInput);
     EXPECT_EQ(Said(farPort), portOutside);
     const Tests::RefusingPort refusing;
     EXPECT_EQ(Said(WaitFor(ftp.ListDirectoryAsync(loopback, refusing.Port(), Core::Ftp::FtpSecurityMode::Plain,
