@@ -32,7 +32,7 @@ int TransferOnce(const QStringList& args)
     FtpClientService service;
     const quint16 port = static_cast<quint16>(args.value(1).toUInt());
     const std::optional<QString> fingerprint = args.value(2);
-    FtpTransferResult result;
+    Result<> result;
     if (args.value(0) == QStringLiteral("down")) {
         QFile sink(QStringLiteral("/dev/null"));
         sink.open(QIODevice::WriteOnly);
@@ -42,12 +42,14 @@ int TransferOnce(const QStringList& args)
     } else {
         QFile file(args.value(3));
         file.open(QIODevice::ReadOnly);
-        result = Async::WaitFor(service.UploadFromAsync(
-            Host, port, FtpSecurityMode::ExplicitTls, fingerprint, QStringLiteral("anonymous"), QString(),
-            QStringLiteral("/upload/ours.bin"), UploadPlan{true, false}, file, {}, Async::CancellationToken::None()));
+        result = Async::WaitFor(service.UploadFromAsync(Host, port, FtpSecurityMode::ExplicitTls, fingerprint,
+                                                        QStringLiteral("anonymous"), QString(),
+                                                        QStringLiteral("/upload/ours.bin"), UploadPlan{true, false},
+                                                        file, {}, Async::CancellationToken::None()))
+                     .Outcome;
     }
-    if (result.ErrorMessage) {
-        std::fprintf(stderr, "%s\n", qPrintable(*result.ErrorMessage));
+    if (!result) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error().Message));
         return 1;
     }
     return 0;
@@ -87,12 +89,12 @@ int main(int argc, char** argv)
     FtpClientService service;
     const FtpTlsProbeResult probe =
         Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, server->Port(), Async::CancellationToken::None()));
-    if (!probe.Success) {
-        std::fprintf(stderr, "probe failed: %s\n", qPrintable(probe.ErrorMessage.value_or(QString())));
+    if (!probe) {
+        std::fprintf(stderr, "probe failed: %s\n", qPrintable(probe.error().Message));
         return 1;
     }
     const QString port = QString::number(server->Port());
-    const QString fingerprint = probe.FingerprintSha256.value_or(QString());
+    const QString fingerprint = *probe;
     const QString url = QStringLiteral("ftp://127.0.0.1:%1/").arg(port);
     const QStringList curlBase{QStringLiteral("--ssl-reqd"), QStringLiteral("-k"),        QStringLiteral("-s"),
                                QStringLiteral("-S"),         QStringLiteral("--tls-max"), QStringLiteral("1.2")};

@@ -49,21 +49,20 @@ int RunChild(const QStringList& args)
     SftpService service(stores.Credentials);
     const SftpTarget target{QStringLiteral("127.0.0.1"),   args[2].toInt(), QString::fromLatin1(SshdFixture::User),
                             Endpoints::AuthMethod::SshKey, key.Id,          args[3]};
-    std::optional<QString> error;
+    Result<> done;
     if (down) {
         QFile sink(args[6]);
         sink.open(QIODevice::WriteOnly);
-        error = Async::WaitFor(service.DownloadToAsync(target, args[5], sink, {}, Async::CancellationToken::None()))
-                    .ErrorMessage;
+        done = Async::WaitFor(service.DownloadToAsync(target, args[5], sink, {}, Async::CancellationToken::None()));
     } else {
         QFile source(args[6]);
         source.open(QIODevice::ReadOnly);
-        error = Async::WaitFor(service.UploadAsync(target, source, args[5], UploadPlan{true, false}, {},
-                                                   Async::CancellationToken::None()))
-                    .ErrorMessage;
+        done = Async::WaitFor(service.UploadAsync(target, source, args[5], UploadPlan{true, false}, {},
+                                                  Async::CancellationToken::None()))
+                   .Outcome;
     }
-    if (error) {
-        std::fprintf(stderr, "%s\n", qPrintable(*error));
+    if (!done) {
+        std::fprintf(stderr, "%s\n", qPrintable(done.error().Message));
         return 1;
     }
     return 0;

@@ -59,7 +59,7 @@ int TransferOnce(const QStringList& args)
         result = Async::WaitFor(service.DownloadToAsync(SmbConnection{Host, port, share, user, password, QString()},
                                                         QStringLiteral("big.bin"), discard, {},
                                                         Async::CancellationToken::None()));
-        if (result.Success && received != FileSize) {
+        if (result.Outcome && received != FileSize) {
             std::fprintf(stderr, "short download: %lld bytes\n", static_cast<long long>(received));
             return 1;
         }
@@ -68,8 +68,8 @@ int TransferOnce(const QStringList& args)
                                                         QStringLiteral("up.bin"), args.value(2), {},
                                                         Async::CancellationToken::None()));
     }
-    if (!result.Success) {
-        std::fprintf(stderr, "transfer failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+    if (!result.Outcome) {
+        std::fprintf(stderr, "transfer failed: %s\n", qPrintable(result.Outcome.error().Message));
         return 1;
     }
     return 0;

@@ -38,6 +38,12 @@ QString RemoteUpload::FileName(const QString& remotePath) { return remotePath.mi
 
 QString RemoteUpload::FolderOf(const QString& remotePath) { return remotePath.left(LastSeparator(remotePath) + 1); }
 
+UploadResult RemoteUpload::Kept(const QString& remotePath)
+{
+    return {Fail(Failure(FailureKind::Failed, UserText::Of("files.targetExists", {remotePath}))),
+            {UploadRefusal::Exists}};
+}
+
 QString RemoteUpload::TemporaryPath(const QString& remotePath)
 {
     const quint32 random = QRandomGenerator::global()->generate();

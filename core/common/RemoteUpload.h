@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Result.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -59,6 +61,16 @@ struct UploadReport {
     bool operator==(const UploadReport&) const = default;
 };
 
+// An upload's outcome, and what it left on the server, which a failure and
+// a cancel need as much as a success.
+struct UploadResult {
+    // Done, or why not; a refusal (Upload.Refusal) is a failure too.
+    Result<> Outcome;
+    UploadReport Upload;
+
+    bool operator==(const UploadResult&) const = default;
+};
+
 struct RemoteUpload {
     // How long removing a temporary file after a failure or a cancel may take:
     // it runs after the caller's own token has fired.
@@ -77,6 +89,8 @@ struct RemoteUpload {
     // uploads never share it (".report.pdf.tollgard-1f2e3d4c.part"). Both
     // '/' and '\' separate folders.
     static QString TemporaryPath(const QString& remotePath);
+    // A file is at the path and the plan keeps it: nothing was sent.
+    static UploadResult Kept(const QString& remotePath);
     // The last part of a remote path.
     static QString FileName(const QString& remotePath);
     // The folder part of a remote path, separator included ("" for a bare name).

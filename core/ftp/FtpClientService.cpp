@@ -46,45 +46,44 @@ std::optional<UserText> RefuseLineBreaks(const Login& login, const QString& path
     return std::nullopt;
 }
 
-// A failure the operations report as a result.
-struct ExpectedFailure {
-    QString Message;
-    bool CertificateMismatch = false;
-    FailureKind Kind = FailureKind::Failed;
-    std::optional<UserText> Statement;
-};
-
-// The failure the operations report as a result; any other failure is
-// raised again.
-std::optional<ExpectedFailure> ExpectedFailureOf(std::exception_ptr failure)
+// The failure the operations report as a result, as the token tells a
+// deadline from the caller's cancel; any other failure is raised again.
+Failure ExpectedFailureOf(const std::exception_ptr& failure, FailureStage stage, const Async::CancellationToken& token)
 {
-    if (!failure) {
-        return std::nullopt;
-    }
     try {
         std::rethrow_exception(failure);
-    } catch (const FtpProtocolException& e) {
-        return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
-    } catch (const FtpConnectionError& e) {
-        return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
-    } catch (const FtpCertificateMismatchError& e) {
-        return ExpectedFailure{e.Message(), true, e.Kind(), e.Statement()};
-    } catch (const FtpTlsError& e) {
-        return ExpectedFailure{e.Message(), false, e.Kind(), e.Statement()};
-    } catch (const Async::OperationCanceledError& e) {
-        return ExpectedFailure{e.Message(), false, e.Kind()};
+    } catch (const FtpProtocolException&) {
+    } catch (const FtpConnectionError&) {
+    } catch (const FtpTlsError&) {
+    } catch (const Async::OperationCanceledError&) {
+    }
+    return token.FailureOf(failure, stage);
+}
+
+// Where a failure met before the session was ready happened: the session
+// connects, checks the certificate and logs in.
+FailureStage SessionStage(const std::exception_ptr& failure)
+{
+    switch (KindOf(failure)) {
+    case FailureKind::IdentityChanged:
+        return FailureStage::Identity;
+    case FailureKind::LoginRefused:
+        return FailureStage::Login;
+    default:
+        return FailureStage::Connect;
     }
 }
 
 // Logs in, runs the work, and closes the session whatever happened; the
-// session is closed before a failure is turned into its message.
-QCoro::Task<std::optional<ExpectedFailure>> RunOnSessionAsync(Login login, SessionWork work,
-                                                              Async::CancellationToken token)
+// session is closed before a failure is turned into the result.
+QCoro::Task<Result<>> RunOnSessionAsync(Login login, SessionWork work, Async::CancellationToken token)
 {
     std::exception_ptr failure;
+    bool ready = false;
     try {
         std::unique_ptr<FtpSession> session = co_await FtpSession::ConnectAsync(
             login.Host, login.Port, login.Mode, login.Pin, login.User, login.Password, token);
+        ready = true;
         try {
             co_await work(*session, token);
         } catch (...) {
@@ -94,16 +93,15 @@ QCoro::Task<std::optional<ExpectedFailure>> RunOnSessionAsync(Login login, Sessi
     } catch (...) {
         failure = std::current_exception();
     }
-    std::optional<ExpectedFailure> expected = ExpectedFailureOf(failure);
-    if (expected) {
-        // A deadline that passed is a time-out, not the caller's cancel.
-        expected->Kind = token.KindOf(failure);
+    if (!failure) {
+        co_return Result<>();
     }
-    if (expected && !token.IsCancellationRequested()) {
+    Failure failed = ExpectedFailureOf(failure, ready ? FailureStage::Command : SessionStage(failure), token);
+    if (!token.IsCancellationRequested()) {
         qCInfo(ftpLog).noquote()
-            << QStringLiteral("FTP on %1 port %2 failed: %3").arg(login.Host).arg(login.Port).arg(expected->Message);
+            << QStringLiteral("FTP on %1 port %2 failed: %3").arg(login.Host).arg(login.Port).arg(failed.Message);
     }
-    co_return expected;
+    co_return Fail(std::move(failed));
 }
 
 using DataWork = std::function<QCoro::Task<>(FtpDataConnection& data, Async::CancellationToken token)>;
@@ -121,11 +119,10 @@ QCoro::Task<> TransferAsync(FtpSession& session, QString command, DataWork move,
 }
 
 // Refuses unsafe text before anything is sent, then runs the work on a session.
-QCoro::Task<std::optional<ExpectedFailure>> RunCheckedAsync(Login login, QString path, SessionWork work,
-                                                            Async::CancellationToken token)
+QCoro::Task<Result<>> RunCheckedAsync(Login login, QString path, SessionWork work, Async::CancellationToken token)
 {
     if (std::optional<UserText> refused = RefuseLineBreaks(login, path)) {
-        co_return ExpectedFailure{refused->ForLog(), false, FailureKind::InvalidInput, refused};
+        co_return Fail(Failure(FailureKind::InvalidInput, *refused, FailureStage::Connect));
     }
     co_return co_await RunOnSessionAsync(std::move(login), std::move(work), token);
 }
@@ -237,17 +234,6 @@ std::optional<int64_t> RemainingLength(const QIODevice& device)
     return device.size() - device.pos();
 }
 
-FtpTransferResult TransferOutcome(const std::optional<ExpectedFailure>& failure)
-{
-    if (!failure) {
-        return FtpTransferResult{true, std::nullopt, std::nullopt};
-    }
-    FtpTransferResult result{false, failure->Message, std::nullopt, failure->CertificateMismatch};
-    result.Kind = failure->Kind;
-    result.Statement = failure->Statement;
-    return result;
-}
-
 } // namespace
 
 QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QString host, int port,
@@ -266,14 +252,16 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
         channel.SendCommand(QStringLiteral("AUTH TLS"));
         const FtpReply auth = co_await channel.ReadReplyAsync(limited);
         if (auth.Code != 234) {
-            result = FtpTlsProbeResult{false, std::nullopt, TlsRefusedText() + auth.Line, FailureKind::HostError,
-                                       UserText::Reason("ftp.noTls", {auth.Line})};
+            result = Fail(Failure(FailureKind::HostError, TlsRefusedText() + auth.Line,
+                                  UserText::Reason("ftp.noTls", {auth.Line}), FailureStage::Connect));
         } else {
             const QSslCertificate certificate = co_await channel.StartTlsCapturingAsync(host, limited);
-            result = certificate.isNull()
-                         ? FtpTlsProbeResult{false, std::nullopt, Tls::TlsTexts::NoCertificateMessage(),
-                                             FailureKind::ProtocolError, UserText::Reason("ftp.noCertificate")}
-                         : FtpTlsProbeResult{true, Tls::CertificateFingerprint::Compute(certificate), std::nullopt};
+            if (certificate.isNull()) {
+                result = Fail(Failure(FailureKind::ProtocolError, Tls::TlsTexts::NoCertificateMessage(),
+                                      UserText::Reason("ftp.noCertificate"), FailureStage::Connect));
+            } else {
+                result = Tls::CertificateFingerprint::Compute(certificate);
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -281,11 +269,11 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
     // The probe never logs in, so there is no QUIT to send.
     channel.Close();
     if (result) {
-        if (!result->Success) {
+        if (!result->has_value()) {
             qCInfo(ftpLog).noquote() << QStringLiteral("TLS probe of %1 port %2 failed: %3")
                                             .arg(host)
                                             .arg(port)
-                                            .arg(result->ErrorMessage.value_or(QString()));
+                                            .arg(result->error().Message);
         }
         co_return *result;
     }
@@ -295,20 +283,14 @@ QCoro::Task<FtpTlsProbeResult> FtpClientService::ProbeTlsFingerprintAsync(QStrin
                                         .arg(port)
                                         .arg(ExceptionChainFormatter::Describe(failure));
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const FtpConnectionError& e) {
-        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
-    } catch (const FtpTlsError& e) {
-        co_return FtpTlsProbeResult{false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
-    } catch (const Async::OperationCanceledError& e) {
-        const QString message = token.IsCancellationRequested()
-                                    ? e.Message()
-                                    : QStringLiteral("The FTP server did not complete the TLS handshake within %1 "
-                                                     "seconds.")
-                                          .arg(TlsProbeTimeout.count() / 1000);
-        co_return FtpTlsProbeResult{false, std::nullopt, message, token.KindOf(failure)};
+    // The probe's own deadline, not the caller's cancel.
+    const bool deadline = KindOf(failure) == FailureKind::Cancelled && !token.IsCancellationRequested();
+    Failure failed = ExpectedFailureOf(failure, FailureStage::Connect, token);
+    if (deadline) {
+        failed.Message = QStringLiteral("The FTP server did not complete the TLS handshake within %1 seconds.")
+                             .arg(TlsProbeTimeout.count() / 1000);
     }
+    co_return Fail(std::move(failed));
 }
 
 QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, int port, FtpSecurityMode mode,
@@ -331,21 +313,17 @@ QCoro::Task<FtpListResult> FtpClientService::ListDirectoryAsync(QString host, in
         }
         entries.removeIf([&removed](const FtpDirectoryEntry& entry) { return removed.contains(entry.Name); });
     };
-    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, path, work, token);
-    if (failure) {
-        FtpListResult result{false, failure->Message, std::nullopt, failure->CertificateMismatch};
-        result.Kind = failure->Kind;
-        result.Statement = failure->Statement;
-        co_return result;
+    const Result<> listed = co_await RunCheckedAsync(login, path, work, token);
+    if (!listed) {
+        co_return Fail(listed.error());
     }
-    co_return FtpListResult{true, std::nullopt, entries};
+    co_return entries;
 }
 
-QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, int port, FtpSecurityMode mode,
-                                                                 std::optional<QString> pinnedFingerprint, QString user,
-                                                                 QString password, QString remotePath, QIODevice& sink,
-                                                                 TransferProgress progress,
-                                                                 Async::CancellationToken token)
+QCoro::Task<Result<>> FtpClientService::DownloadToAsync(QString host, int port, FtpSecurityMode mode,
+                                                        std::optional<QString> pinnedFingerprint, QString user,
+                                                        QString password, QString remotePath, QIODevice& sink,
+                                                        TransferProgress progress, Async::CancellationToken token)
 {
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
     SessionWork work = [&](FtpSession& session, Async::CancellationToken t) -> QCoro::Task<> {
@@ -355,38 +333,33 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadToAsync(QString host, i
         };
         co_await TransferAsync(session, QStringLiteral("RETR ") + remotePath, receive, t);
     };
-    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, remotePath, work, token);
-    co_return TransferOutcome(failure);
+    co_return co_await RunCheckedAsync(login, remotePath, work, token);
 }
 
-QCoro::Task<FtpTransferResult> FtpClientService::DownloadToFileAsync(QString host, int port, FtpSecurityMode mode,
-                                                                     std::optional<QString> pinnedFingerprint,
-                                                                     QString user, QString password, QString remotePath,
-                                                                     QString localPath, TransferProgress progress,
-                                                                     Async::CancellationToken token)
+QCoro::Task<Result<>> FtpClientService::DownloadToFileAsync(QString host, int port, FtpSecurityMode mode,
+                                                            std::optional<QString> pinnedFingerprint, QString user,
+                                                            QString password, QString remotePath, QString localPath,
+                                                            TransferProgress progress, Async::CancellationToken token)
 {
     QSaveFile file(localPath);
+    // The local file is no peer's: its failure is the work's own.
     if (!file.open(QIODevice::WriteOnly)) {
-        FtpTransferResult result{false, file.errorString(), std::nullopt};
-        result.Kind = FailureKind::Failed;
-        co_return result;
+        co_return Fail(Failure(FailureKind::Failed, file.errorString()));
     }
-    FtpTransferResult result =
+    Result<> result =
         co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
                                  std::move(password), std::move(remotePath), file, std::move(progress), token);
-    if (!result.Success) {
+    if (!result) {
         file.cancelWriting();
         co_return result;
     }
     if (!file.commit()) {
-        FtpTransferResult result{false, file.errorString(), std::nullopt};
-        result.Kind = FailureKind::Failed;
-        co_return result;
+        co_return Fail(Failure(FailureKind::Failed, file.errorString()));
     }
     co_return result;
 }
 
-QCoro::Task<FtpTransferResult> FtpClientService::DownloadAsync(QString host, int port, FtpSecurityMode mode,
+QCoro::Task<FtpDownloadResult> FtpClientService::DownloadAsync(QString host, int port, FtpSecurityMode mode,
                                                                std::optional<QString> pinnedFingerprint, QString user,
                                                                QString password, QString remotePath,
                                                                TransferProgress progress,
@@ -394,20 +367,20 @@ QCoro::Task<FtpTransferResult> FtpClientService::DownloadAsync(QString host, int
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    FtpTransferResult result =
+    const Result<> result =
         co_await DownloadToAsync(std::move(host), port, mode, std::move(pinnedFingerprint), std::move(user),
                                  std::move(password), std::move(remotePath), buffer, std::move(progress), token);
-    if (result.Success) {
-        result.Data = buffer.data();
+    if (!result) {
+        co_return Fail(result.error());
     }
-    co_return result;
+    co_return buffer.data();
 }
 
-QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, int port, FtpSecurityMode mode,
-                                                                 std::optional<QString> pinnedFingerprint, QString user,
-                                                                 QString password, QString remotePath, UploadPlan plan,
-                                                                 QIODevice& source, TransferProgress progress,
-                                                                 Async::CancellationToken token)
+QCoro::Task<UploadResult> FtpClientService::UploadFromAsync(QString host, int port, FtpSecurityMode mode,
+                                                            std::optional<QString> pinnedFingerprint, QString user,
+                                                            QString password, QString remotePath, UploadPlan plan,
+                                                            QIODevice& source, TransferProgress progress,
+                                                            Async::CancellationToken token)
 {
     const Login login{host, port, mode, std::move(pinnedFingerprint), std::move(user), std::move(password)};
     const std::optional<int64_t> total = RemainingLength(source);
@@ -478,11 +451,12 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
                                        from.Code != 350 ? from.Line : to.Line);
         }
     };
-    const std::optional<ExpectedFailure> failure = co_await RunCheckedAsync(login, remotePath, work, shield.Token());
-    FtpTransferResult result = TransferOutcome(failure);
-    result.Success = !failure && report.Refusal == UploadRefusal::None;
-    if (!failure || !stored) {
-        result.Upload = report;
+    const Result<> sent = co_await RunCheckedAsync(login, remotePath, work, shield.Token());
+    if (sent && report.Refusal == UploadRefusal::Exists) {
+        co_return RemoteUpload::Kept(remotePath);
+    }
+    UploadResult result{sent, report};
+    if (sent || !stored) {
         co_return result;
     }
     if (plan.InPlace) {
@@ -505,12 +479,12 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
             throw FtpProtocolException(KindOfFtpReply(deleted.Code), deleted.Line);
         }
     };
-    const std::optional<ExpectedFailure> cleanup = co_await RunOnSessionAsync(login, remove, limit.Token());
+    const Result<> cleanup = co_await RunOnSessionAsync(login, remove, limit.Token());
     if (absent && renameSent) {
         // The rename went through before the connection was cut.
-        co_return FtpTransferResult{true, std::nullopt, std::nullopt};
+        co_return UploadResult{};
     }
-    if (cleanup || (!removed && !absent)) {
+    if (!cleanup || (!removed && !absent)) {
         report.Remains = complete ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         report.Leftover = written;
     }
@@ -518,10 +492,10 @@ QCoro::Task<FtpTransferResult> FtpClientService::UploadFromAsync(QString host, i
     co_return result;
 }
 
-QCoro::Task<FtpTransferResult> FtpClientService::UploadAsync(QString host, int port, FtpSecurityMode mode,
-                                                             std::optional<QString> pinnedFingerprint, QString user,
-                                                             QString password, QString remotePath, QByteArray data,
-                                                             TransferProgress progress, Async::CancellationToken token)
+QCoro::Task<UploadResult> FtpClientService::UploadAsync(QString host, int port, FtpSecurityMode mode,
+                                                        std::optional<QString> pinnedFingerprint, QString user,
+                                                        QString password, QString remotePath, QByteArray data,
+                                                        TransferProgress progress, Async::CancellationToken token)
 {
     QBuffer source(&data);
     source.open(QIODevice::ReadOnly);

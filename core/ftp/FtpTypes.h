@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Errors.h"
+#include "core/common/Result.h"
 #include "core/common/RemoteUpload.h"
 
 #include <QByteArray>
@@ -73,48 +74,17 @@ public:
     }
 };
 
-struct FtpTlsProbeResult {
-    bool Success = false;
-    std::optional<QString> FingerprintSha256;
-    std::optional<QString> ErrorMessage;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
+// The fingerprint of the certificate the server presented after AUTH TLS,
+// or why there is none: no TLS offered (HostError), no certificate
+// (ProtocolError), the server not reached or the handshake failed (Connect).
+using FtpTlsProbeResult = Result<QString>;
 
-    bool operator==(const FtpTlsProbeResult&) const = default;
-};
+// A folder's entries, or why it could not be listed. Another certificate
+// than the pinned one is IdentityChanged at the Identity stage, nothing sent.
+using FtpListResult = Result<QList<FtpDirectoryEntry>>;
 
-struct FtpTransferResult {
-    bool Success = false;
-    std::optional<QString> ErrorMessage;
-    // The downloaded file, for the whole-bytes download only.
-    std::optional<QByteArray> Data;
-    // The server's certificate was not the pinned one; nothing was sent.
-    bool CertificateMismatch = false;
-    // For an upload: why it did not start or finish, what it left.
-    UploadReport Upload;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
-
-    bool operator==(const FtpTransferResult&) const = default;
-};
-
-struct FtpListResult {
-    bool Success = false;
-    std::optional<QString> ErrorMessage;
-    std::optional<QList<FtpDirectoryEntry>> Entries;
-    // The server's certificate was not the pinned one; nothing was sent.
-    bool CertificateMismatch = false;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
-
-    bool operator==(const FtpListResult&) const = default;
-};
+// The whole file, for the whole-bytes download.
+using FtpDownloadResult = Result<QByteArray>;
 
 // Takes the fraction done (1 is complete; a download that gets more than the
 // announced size reports more than 1).

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/RemoteUpload.h"
+#include "core/common/Result.h"
 #include "core/common/UserText.h"
 #include "core/endpoints/EndpointConfig.h"
 
@@ -27,52 +28,26 @@ struct SftpDirectoryEntry {
     bool operator==(const SftpDirectoryEntry&) const = default;
 };
 
-struct SftpUploadResult {
-    bool Success = false;
-    // The server's host key was not the expected one; nothing was sent.
-    bool HostKeyMismatch = false;
-    std::optional<QString> ErrorMessage;
-    // Why it did not start or finish, and what it left on the server.
-    UploadReport Upload;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
+// What an upload did or why not, and what it left on the server. Another
+// host key than the expected one is IdentityChanged at the Identity stage,
+// with nothing sent; so for every operation.
+using SftpUploadResult = UploadResult;
 
-    bool operator==(const SftpUploadResult&) const = default;
-};
+// The whole file, for the in-memory download only.
+using SftpDownloadResult = Result<QByteArray>;
 
-struct SftpDownloadResult {
-    bool Success = false;
-    bool HostKeyMismatch = false;
-    std::optional<QString> ErrorMessage;
-    // The whole file, for the in-memory download only.
-    std::optional<QByteArray> Data;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
-
-    bool operator==(const SftpDownloadResult&) const = default;
-};
-
-struct SftpListResult {
-    bool Success = false;
-    bool HostKeyMismatch = false;
-    std::optional<QString> ErrorMessage;
+struct SftpListing {
     // Directories first, then by name; "." left out, ".." kept. A link to a
     // folder is a folder.
-    std::optional<QList<SftpDirectoryEntry>> Entries;
+    QList<SftpDirectoryEntry> Entries;
     // The folder listed: the path asked for, or the login's home folder as
     // an absolute path when the path asked for was empty.
     QString Path;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
 
-    bool operator==(const SftpListResult&) const = default;
+    bool operator==(const SftpListing&) const = default;
 };
+
+using SftpListResult = Result<SftpListing>;
 
 // Takes the fraction done; called on the transfer's pool thread.
 using SftpProgress = std::function<void(double)>;
@@ -115,9 +90,9 @@ public:
     virtual QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
                                                           Async::CancellationToken token) = 0;
 
-    // Streams the file into the sink, so memory stays bounded. Data stays empty.
-    virtual QCoro::Task<SftpDownloadResult> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
-                                                            SftpProgress progress, Async::CancellationToken token) = 0;
+    // Streams the file into the sink, so memory stays bounded.
+    virtual QCoro::Task<Result<>> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
+                                                  SftpProgress progress, Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::Core::Sftp

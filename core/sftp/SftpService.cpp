@@ -25,30 +25,20 @@ struct HostKeyObservation {
     bool Mismatch = false;
 };
 
-// What a failed connect leaves for the result.
-struct ConnectFailure {
-    bool HostKeyMismatch = false;
-    QString Message;
-    FailureKind Kind = FailureKind::Failed;
-    std::optional<UserText> Statement;
-};
+// The open channel, or why there is none.
+using Connected = Result<std::shared_ptr<SftpChannel>>;
 
-struct Connected {
-    std::shared_ptr<SftpChannel> Channel;
-    std::optional<ConnectFailure> Failure;
-};
-
-// The message of a failure of a step, for the result; cancellation and
-// unexpected errors are raised again.
-QString StepFailureMessage(std::exception_ptr failure)
+// The failure of a step, for the result, at the stage it met; cancellation
+// and unexpected errors are raised again.
+Failure StepFailure(const std::exception_ptr& failure, FailureStage stage, const Async::CancellationToken& token)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const Async::OperationCanceledError&) {
         throw;
-    } catch (const Error& e) {
-        return e.Message();
+    } catch (const Error&) {
     }
+    return token.FailureOf(failure, stage);
 }
 
 QString StalledMessage(std::chrono::milliseconds limit)
@@ -138,7 +128,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
     const GuardedOutcome opened = co_await RunGuardedAsync(channel, open, stallLimit, token);
     const std::exception_ptr failure = opened.Failure;
     if (!failure) {
-        co_return Connected{channel, std::nullopt};
+        co_return channel;
     }
     auto close = [channel] { channel->Close(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
@@ -147,28 +137,29 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
                                             "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
                                             .arg(observation->Presented.value_or(QString()), target.Host, expected);
         const QString presented = observation->Presented.value_or(QString());
-        co_return Connected{nullptr,
-                            ConnectFailure{true, PinMismatchMessage(expected, presented), FailureKind::IdentityChanged,
-                                           PinMismatchStatement(expected, presented)}};
+        co_return Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(expected, presented),
+                               PinMismatchStatement(expected, presented), FailureStage::Identity));
     }
-    const QString message = StepFailureMessage(failure);
+    // The connect and the login run as one step: a refused credential is
+    // the login's, anything else the connection's.
+    const FailureStage stage =
+        Core::KindOf(failure) == FailureKind::LoginRefused ? FailureStage::Login : FailureStage::Connect;
+    Failure failed = StepFailure(failure, stage, token);
     qCInfo(sftpLog).noquote()
-        << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(message);
-    co_return Connected{nullptr, ConnectFailure{false, message, Core::KindOf(failure), StatementOf(failure)}};
+        << QStringLiteral("SFTP to %1 port %2 failed: %3").arg(target.Host).arg(target.Port).arg(failed.Message);
+    co_return Fail(std::move(failed));
 }
 
 // Runs the step on the pool over a fresh connection and always closes it.
-// Gives the failure for the result, or none.
 template<typename Step>
-QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Credentials::ICredentialStore& credentials,
-                                                        Step& step, std::chrono::milliseconds stallLimit,
-                                                        Async::CancellationToken token)
+QCoro::Task<Result<>> RunStepAsync(SftpTarget target, Credentials::ICredentialStore& credentials, Step& step,
+                                   std::chrono::milliseconds stallLimit, Async::CancellationToken token)
 {
-    Connected connected = co_await ConnectAsync(target, credentials, stallLimit, token);
-    if (!connected.Channel) {
-        co_return connected.Failure;
+    const Connected connected = co_await ConnectAsync(target, credentials, stallLimit, token);
+    if (!connected) {
+        co_return Fail(connected.error());
     }
-    std::shared_ptr<SftpChannel> channel = connected.Channel;
+    std::shared_ptr<SftpChannel> channel = *connected;
     const GuardedOutcome ran = co_await RunGuardedAsync(channel, step, stallLimit, token);
     const std::exception_ptr failure = ran.Failure;
     // A server that stopped answering has had its socket cut already, so
@@ -176,11 +167,11 @@ QCoro::Task<std::optional<ConnectFailure>> RunStepAsync(SftpTarget target, Crede
     auto close = [channel] { channel->Close(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (!failure) {
-        co_return std::nullopt;
+        co_return Result<>();
     }
-    const QString message = StepFailureMessage(failure);
-    qCInfo(sftpLog).noquote() << QStringLiteral("SFTP on %1 failed: %2").arg(target.Host, message);
-    co_return ConnectFailure{false, message, Core::KindOf(failure), StatementOf(failure)};
+    Failure failed = StepFailure(failure, FailureStage::Command, token);
+    qCInfo(sftpLog).noquote() << QStringLiteral("SFTP on %1 failed: %2").arg(target.Host, failed.Message);
+    co_return Fail(std::move(failed));
 }
 
 } // namespace
@@ -201,22 +192,18 @@ QCoro::Task<SftpListResult> SftpService::ListDirectoryAsync(SftpTarget target, Q
         }
         entries = channel.List(listed, token);
     };
-    const std::optional<ConnectFailure> failure =
-        co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
-    if (failure) {
-        SftpListResult result{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
-        result.Kind = failure->Kind;
-        result.Statement = failure->Statement;
-        co_return result;
+    const Result<> ran = co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
+    if (!ran) {
+        co_return Fail(ran.error());
     }
-    co_return SftpListResult{true, false, std::nullopt, entries, listed};
+    co_return SftpListing{entries, listed};
 }
 
 QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODevice& content, QString remotePath,
                                                        UploadPlan plan, SftpProgress progress,
                                                        Async::CancellationToken token)
 {
-    SftpUploadResult result;
+    UploadResult result;
     UploadReport& report = result.Upload;
     const QString temporary = plan.InPlace ? remotePath : RemoteUpload::TemporaryPath(remotePath);
     bool opened = false;
@@ -256,34 +243,31 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
             throw;
         }
     };
-    Connected connected = co_await ConnectAsync(target, m_credentials, m_stallTimeout, token);
-    if (!connected.Channel) {
-        SftpUploadResult refused{false, connected.Failure->HostKeyMismatch, connected.Failure->Message, {}};
-        refused.Kind = connected.Failure->Kind;
-        refused.Statement = connected.Failure->Statement;
-        co_return refused;
+    const Connected connected = co_await ConnectAsync(target, m_credentials, m_stallTimeout, token);
+    if (!connected) {
+        co_return UploadResult{Fail(connected.error()), {}};
     }
-    std::shared_ptr<SftpChannel> channel = connected.Channel;
+    std::shared_ptr<SftpChannel> channel = *connected;
     const GuardedOutcome ran = co_await RunGuardedAsync(channel, step, m_stallTimeout, shield.Token());
     auto close = [channel] { channel->Close(); };
     co_await Async::RunBlocking(Async::SshThreadPool(), close, Async::CancellationToken::None());
     if (!ran.Failure) {
-        result.Success = report.Refusal == UploadRefusal::None;
+        if (report.Refusal == UploadRefusal::Exists) {
+            co_return RemoteUpload::Kept(remotePath);
+        }
         co_return result;
     }
-    QString message;
+    // Unlike the other operations, the caller's cancel is a result here, so
+    // that it can say what is left.
     try {
         std::rethrow_exception(ran.Failure);
-    } catch (const Async::OperationCanceledError& e) {
-        message = e.Message();
-    } catch (const Error& e) {
-        message = e.Message();
+    } catch (const Async::OperationCanceledError&) {
+    } catch (const Error&) {
     }
+    const Failure failed = Failure::Of(ran.Failure, FailureStage::Command);
     qCInfo(sftpLog).noquote()
-        << QStringLiteral("SFTP upload to %1 on %2 failed: %3").arg(remotePath, target.Host, message);
-    result.ErrorMessage = message;
-    result.Kind = Core::KindOf(ran.Failure);
-    result.Statement = StatementOf(ran.Failure);
+        << QStringLiteral("SFTP upload to %1 on %2 failed: %3").arg(remotePath, target.Host, failed.Message);
+    result.Outcome = Fail(failed);
     if (!opened) {
         co_return result;
     }
@@ -302,9 +286,8 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
                 cleaning.Remove(temporary);
             }
         };
-        const std::optional<ConnectFailure> failure =
-            co_await RunStepAsync(target, m_credentials, remove, m_stallTimeout, limit.Token());
-        if (failure) {
+        const Result<> removed = co_await RunStepAsync(target, m_credentials, remove, m_stallTimeout, limit.Token());
+        if (!removed) {
             report.Remains = renameSent ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
             report.Leftover = temporary;
         }
@@ -314,28 +297,20 @@ QCoro::Task<SftpUploadResult> SftpService::UploadAsync(SftpTarget target, QIODev
     }
     if (gone && renameSent) {
         // The rename went through before the connection was cut.
-        co_return SftpUploadResult{true, false, std::nullopt, {}};
+        co_return UploadResult{};
     }
     co_return result;
 }
 
-QCoro::Task<SftpDownloadResult> SftpService::DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
-                                                             SftpProgress progress, Async::CancellationToken token)
+QCoro::Task<Result<>> SftpService::DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
+                                                   SftpProgress progress, Async::CancellationToken token)
 {
     auto step = [&sink, &remotePath, &progress, token](SftpChannel& channel) {
         const int64_t size = channel.Size(remotePath);
         token.ThrowIfCancellationRequested();
         channel.Download(remotePath, sink, size, progress, token);
     };
-    const std::optional<ConnectFailure> failure =
-        co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
-    if (failure) {
-        SftpDownloadResult result{false, failure->HostKeyMismatch, failure->Message, std::nullopt};
-        result.Kind = failure->Kind;
-        result.Statement = failure->Statement;
-        co_return result;
-    }
-    co_return SftpDownloadResult{true, false, std::nullopt, std::nullopt};
+    co_return co_await RunStepAsync(std::move(target), m_credentials, step, m_stallTimeout, token);
 }
 
 QCoro::Task<SftpDownloadResult> SftpService::DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
@@ -343,12 +318,12 @@ QCoro::Task<SftpDownloadResult> SftpService::DownloadAsync(SftpTarget target, QS
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    SftpDownloadResult result =
+    const Result<> result =
         co_await DownloadToAsync(std::move(target), std::move(remotePath), buffer, std::move(progress), token);
-    if (result.Success) {
-        result.Data = buffer.data();
+    if (!result) {
+        co_return Fail(result.error());
     }
-    co_return result;
+    co_return buffer.data();
 }
 
 } // namespace Tollgard::Core::Sftp

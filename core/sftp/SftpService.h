@@ -25,8 +25,8 @@ public:
                                               Async::CancellationToken token) override;
     QCoro::Task<SftpDownloadResult> DownloadAsync(SftpTarget target, QString remotePath, SftpProgress progress,
                                                   Async::CancellationToken token) override;
-    QCoro::Task<SftpDownloadResult> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink,
-                                                    SftpProgress progress, Async::CancellationToken token) override;
+    QCoro::Task<Result<>> DownloadToAsync(SftpTarget target, QString remotePath, QIODevice& sink, SftpProgress progress,
+                                          Async::CancellationToken token) override;
 
     // The label that names this tool in credential errors.
     static QString EndpointLabel() { return QStringLiteral("SFTP tool"); }

@@ -2,6 +2,7 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/RemoteUpload.h"
+#include "core/common/Result.h"
 #include "core/common/UserText.h"
 #include "core/smb/Smb2Session.h"
 
@@ -15,33 +16,33 @@
 
 namespace Tollgard::Core::Smb {
 
+// Set when the server signed the named user in as a guest (and so nothing
+// was signed), whether the work then succeeded or not: the sentence says
+// so, for the page to show.
+using SmbNotice = std::optional<UserText>;
+
 struct SmbListResult {
-    bool Success = false;
-    std::optional<QString> ErrorMessage;
-    std::optional<QList<SmbDirectoryEntry>> Entries;
-    // Set when the server signed the named user in as a guest (and so
-    // nothing was signed): the sentence says so, for the page to show.
-    std::optional<UserText> Notice;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
+    Result<QList<SmbDirectoryEntry>> Entries;
+    SmbNotice Notice;
 
     bool operator==(const SmbListResult&) const = default;
 };
 
+struct SmbDownloadResult {
+    // The whole file.
+    Result<QByteArray> Data;
+    SmbNotice Notice;
+
+    bool operator==(const SmbDownloadResult&) const = default;
+};
+
+// A streamed download or an upload: done, or why not.
 struct SmbTransferResult {
-    bool Success = false;
-    std::optional<QString> ErrorMessage;
-    std::optional<QByteArray> Data;
-    // As in SmbListResult.
-    std::optional<UserText> Notice;
-    // For an upload: why it did not start or finish, what it left.
+    Result<> Outcome;
+    SmbNotice Notice;
+    // For an upload: why it did not start or finish (a refusal is a failure
+    // too), what it left.
     UploadReport Upload;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
-    // A refusal in the application's own words, for the page.
-    std::optional<UserText> Statement;
 
     bool operator==(const SmbTransferResult&) const = default;
 };
@@ -70,11 +71,11 @@ public:
                                                           Async::CancellationToken token) = 0;
     virtual QCoro::Task<SmbTransferResult> UploadAsync(SmbConnection connection, QString path, QByteArray data,
                                                        SmbProgress progress, Async::CancellationToken token) = 0;
-    virtual QCoro::Task<SmbTransferResult> DownloadAsync(SmbConnection connection, QString path, SmbProgress progress,
+    virtual QCoro::Task<SmbDownloadResult> DownloadAsync(SmbConnection connection, QString path, SmbProgress progress,
                                                          Async::CancellationToken token) = 0;
 
     // Streaming forms for files of any size: the download goes piece by piece to
-    // the sink, the upload comes piece by piece from the source; `Data` stays absent.
+    // the sink, the upload comes piece by piece from the source.
     virtual QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                            SmbProgress progress, Async::CancellationToken token) = 0;
     // The upload goes as the plan says: by default under a temporary name

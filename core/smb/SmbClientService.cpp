@@ -19,12 +19,10 @@ namespace {
 // The job on an open handle: a listing, a read or a write.
 using FileJob = std::function<QCoro::Task<>(Smb2Session&, const SmbOpenFile&)>;
 
-struct Outcome {
-    std::optional<QString> ErrorMessage;
-    FailureKind Kind = FailureKind::None;
+struct FileRun {
+    Result<> Done;
     bool JobFailed = false; // the handle was open and the job itself failed
-    std::optional<UserText> Notice;
-    std::optional<UserText> Statement;
+    SmbNotice Notice;
 };
 
 UserText MappedToGuestNotice() { return UserText::Of("smb.mappedToGuest"); }
@@ -117,33 +115,33 @@ QCoro::Task<> SweepFolderAsync(Smb2Session& session, QString folder, Cancellatio
     Q_UNUSED(removed);
 }
 
-template<typename Result>
-std::optional<Result> RefusedResult(const SmbConnection& connection, const QString& path)
+std::optional<Failure> RefusedFailure(const SmbConnection& connection, const QString& path)
 {
     const std::optional<UserText> refused = RefusedName(connection, path);
     if (!refused) {
         return std::nullopt;
     }
-    Result result;
-    result.ErrorMessage = refused->ForLog();
-    result.Kind = FailureKind::InvalidInput;
-    result.Statement = refused;
-    return result;
+    return Failure(FailureKind::InvalidInput, *refused, FailureStage::Connect);
 }
 
-// The message of a failure of the kinds that become results; any other
-// failure is raised again.
-QString MessageOf(const std::exception_ptr& error)
+// A failure of the kinds that become results, as the token tells a deadline
+// from the caller's cancel; any other failure is raised again.
+Failure ResultFailureOf(const std::exception_ptr& error, FailureStage stage, const CancellationToken& token)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SmbProtocolException& e) {
-        return e.Message();
-    } catch (const SmbIoError& e) {
-        return e.Message();
-    } catch (const OperationCanceledError& e) {
-        return e.Message();
+    } catch (const SmbProtocolException&) {
+    } catch (const SmbIoError&) {
+    } catch (const OperationCanceledError&) {
     }
+    return token.FailureOf(error, stage);
+}
+
+// Where a failure met before the session was ready happened: it connects,
+// logs in and connects to the share.
+FailureStage SessionStage(const std::exception_ptr& error)
+{
+    return KindOf(error) == FailureKind::LoginRefused ? FailureStage::Login : FailureStage::Connect;
 }
 
 } // namespace
@@ -188,10 +186,10 @@ SmbClientService::SessionOpener SmbClientService::Opener(SmbConnection connectio
 
 namespace {
 
-QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString path, bool directory, bool write,
+QCoro::Task<FileRun> RunOnFile(SmbClientService::SessionOpener connect, QString path, bool directory, bool write,
                                FileJob job, CancellationToken token)
 {
-    Outcome outcome;
+    FileRun outcome;
     std::exception_ptr failure;
     std::unique_ptr<Smb2Session> session;
     try {
@@ -224,23 +222,9 @@ QCoro::Task<Outcome> RunOnFile(SmbClientService::SessionOpener connect, QString 
     if (session)
         co_await session->DisposeAsync();
     if (failure) {
-        outcome.ErrorMessage = MessageOf(failure);
-        // A deadline that passed is a time-out, not the caller's cancel.
-        outcome.Kind = token.KindOf(failure);
-        outcome.Statement = StatementOf(failure);
+        outcome.Done = Fail(ResultFailureOf(failure, session ? FailureStage::Command : SessionStage(failure), token));
     }
     co_return outcome;
-}
-
-SmbTransferResult TransferResult(const Outcome& outcome)
-{
-    SmbTransferResult result;
-    result.Success = !outcome.ErrorMessage.has_value();
-    result.ErrorMessage = outcome.ErrorMessage;
-    result.Kind = outcome.Kind;
-    result.Notice = outcome.Notice;
-    result.Statement = outcome.Statement;
-    return result;
 }
 
 } // namespace
@@ -248,8 +232,8 @@ SmbTransferResult TransferResult(const Outcome& outcome)
 QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection connection, QString path,
                                                                 CancellationToken token)
 {
-    if (auto refused = RefusedResult<SmbListResult>(connection, path)) {
-        co_return *refused;
+    if (auto refused = RefusedFailure(connection, path)) {
+        co_return SmbListResult{Fail(*refused), std::nullopt};
     }
     QList<SmbDirectoryEntry> entries;
     const QString folder = NormalizePath(path);
@@ -260,58 +244,52 @@ QCoro::Task<SmbListResult> SmbClientService::ListDirectoryAsync(SmbConnection co
         entries.removeIf([&removed](const SmbDirectoryEntry& entry) { return removed.contains(entry.Name); });
     };
     const SessionOpener connect = Opener(connection, token);
-    const Outcome outcome = co_await RunOnFile(connect, path, true, false, job, token);
-    SmbListResult result;
-    result.Success = !outcome.ErrorMessage.has_value();
-    result.ErrorMessage = outcome.ErrorMessage;
-    result.Kind = outcome.Kind;
-    result.Notice = outcome.Notice;
-    result.Statement = outcome.Statement;
-    if (result.Success)
-        result.Entries = entries;
-    co_return result;
+    const FileRun outcome = co_await RunOnFile(connect, path, true, false, job, token);
+    if (!outcome.Done)
+        co_return SmbListResult{Fail(outcome.Done.error()), outcome.Notice};
+    co_return SmbListResult{entries, outcome.Notice};
 }
 
 QCoro::Task<SmbTransferResult> SmbClientService::DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                                  SmbProgress progress, CancellationToken token)
 {
-    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
-        co_return *refused;
+    if (auto refused = RefusedFailure(connection, path)) {
+        co_return SmbTransferResult{Fail(*refused)};
     }
     FileJob job = [&sink, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t read = co_await session.ReadFileAsync(file.FileId, file.EndOfFile, sink, progress, token);
         Q_UNUSED(read);
     };
     const SessionOpener connect = Opener(connection, token);
-    const Outcome outcome = co_await RunOnFile(connect, path, false, false, job, token);
-    co_return TransferResult(outcome);
+    const FileRun outcome = co_await RunOnFile(connect, path, false, false, job, token);
+    co_return SmbTransferResult{outcome.Done, outcome.Notice};
 }
 
-QCoro::Task<SmbTransferResult> SmbClientService::DownloadAsync(SmbConnection connection, QString path,
+QCoro::Task<SmbDownloadResult> SmbClientService::DownloadAsync(SmbConnection connection, QString path,
                                                                SmbProgress progress, CancellationToken token)
 {
     QByteArray data;
     SmbSink sink = [&data](QByteArrayView piece) { data.append(piece); };
-    SmbTransferResult result = co_await DownloadToAsync(connection, path, sink, progress, token);
-    if (result.Success)
-        result.Data = data;
-    co_return result;
+    const SmbTransferResult result = co_await DownloadToAsync(connection, path, sink, progress, token);
+    if (!result.Outcome)
+        co_return SmbDownloadResult{Fail(result.Outcome.error()), result.Notice};
+    co_return SmbDownloadResult{data, result.Notice};
 }
 
 QCoro::Task<SmbTransferResult> SmbClientService::UploadInPlaceAsync(SmbConnection connection, QString path,
                                                                     SmbSource source, SmbProgress progress,
                                                                     CancellationToken token)
 {
-    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
-        co_return *refused;
+    if (auto refused = RefusedFailure(connection, path)) {
+        co_return SmbTransferResult{Fail(*refused)};
     }
     FileJob job = [&source, &progress, token](Smb2Session& session, const SmbOpenFile& file) -> QCoro::Task<> {
         const std::int64_t written = co_await session.WriteFileAsync(file.FileId, source, progress, token);
         Q_UNUSED(written);
     };
     const SessionOpener connect = Opener(connection, token);
-    const Outcome outcome = co_await RunOnFile(connect, path, false, true, job, token);
-    SmbTransferResult result = TransferResult(outcome);
+    const FileRun outcome = co_await RunOnFile(connect, path, false, true, job, token);
+    SmbTransferResult result{outcome.Done, outcome.Notice};
     if (outcome.JobFailed)
         result.Upload.Remains = UploadRemains::TargetIncomplete;
     co_return result;
@@ -344,8 +322,8 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                                                                  UploadPlan plan, SmbSource source,
                                                                  SmbProgress progress, CancellationToken token)
 {
-    if (auto refused = RefusedResult<SmbTransferResult>(connection, path)) {
-        co_return *refused;
+    if (auto refused = RefusedFailure(connection, path)) {
+        co_return SmbTransferResult{Fail(*refused)};
     }
     const QString target = NormalizePath(path);
     const QString temporary = RemoteUpload::TemporaryPath(target);
@@ -358,8 +336,10 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     bool written = false;
     bool complete = false;
     bool inPlace = false;
+    bool connected = false;
     try {
         session = co_await ConnectAsync(connection, token);
+        connected = true;
         if (session->IsMappedToGuest())
             result.Notice = MappedToGuestNotice();
         if (!plan.ReplaceExisting) {
@@ -389,9 +369,9 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                 result.Upload.Refusal = UploadRefusal::TemporaryRefused;
                 // Refused as any other request: a full disk, a missing
                 // right or a name taken, by its status.
-                result.ErrorMessage = Smb2Session::CreateFailureText(temporary, created.Status);
-                result.Kind = KindOfNtStatus(created.Status);
-                result.Statement = Smb2Session::CreateFailureReason(temporary, created.Status);
+                result.Outcome = Fail(Failure(KindOfNtStatus(created.Status),
+                                              Smb2Session::CreateFailureText(temporary, created.Status),
+                                              Smb2Session::CreateFailureReason(temporary, created.Status)));
             } else {
                 const QByteArray fileId = created.File.FileId;
                 written = true;
@@ -406,10 +386,10 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
                     written = false;
                 } else {
                     result.Upload.Refusal = UploadRefusal::RenameRefused;
-                    result.ErrorMessage =
-                        QStringLiteral("Could not rename to '%1' (status %2).").arg(target, FormatStatus(renamed));
-                    result.Kind = KindOfNtStatus(renamed);
-                    result.Statement = UserText::Reason("smb.renameFailed", {target, FormatStatus(renamed)});
+                    result.Outcome = Fail(Failure(
+                        KindOfNtStatus(renamed),
+                        QStringLiteral("Could not rename to '%1' (status %2).").arg(target, FormatStatus(renamed)),
+                        UserText::Reason("smb.renameFailed", {target, FormatStatus(renamed)})));
                 }
                 try {
                     co_await session->CloseAsync(fileId, CancellationToken::None());
@@ -427,9 +407,8 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
     if (session)
         co_await session->DisposeAsync();
     if (failure) {
-        result.ErrorMessage = MessageOf(failure);
-        result.Kind = token.KindOf(failure);
-        result.Statement = StatementOf(failure);
+        result.Outcome =
+            Fail(ResultFailureOf(failure, connected ? FailureStage::Command : SessionStage(failure), token));
     }
     if (inPlace && !failure)
         co_return co_await UploadInPlaceAsync(connection, target, std::move(source), std::move(progress), token);
@@ -439,7 +418,10 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFromAsync(SmbConnection c
         result.Upload.Remains = complete ? UploadRemains::CompleteCopyLeft : UploadRemains::TemporaryLeft;
         result.Upload.Leftover = temporary;
     }
-    result.Success = !result.ErrorMessage && result.Upload.Refusal == UploadRefusal::None;
+    if (result.Outcome && result.Upload.Refusal == UploadRefusal::Exists) {
+        SmbTransferResult kept{RemoteUpload::Kept(target).Outcome, result.Notice, result.Upload};
+        co_return kept;
+    }
     co_return result;
 }
 
@@ -459,24 +441,19 @@ QCoro::Task<SmbTransferResult> SmbClientService::DownloadToFileAsync(SmbConnecti
     // Written beside the target and renamed over it only when complete.
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        SmbTransferResult failed;
-        failed.ErrorMessage = file.errorString();
-        failed.Kind = FailureKind::Failed;
-        co_return failed;
+        co_return SmbTransferResult{Fail(Failure(FailureKind::Failed, file.errorString()))};
     }
     SmbSink sink = [&file](QByteArrayView piece) {
         if (file.write(piece.data(), piece.size()) != piece.size())
             throw SmbIoError(FailureKind::Failed, file.errorString());
     };
     SmbTransferResult result = co_await DownloadToAsync(connection, path, sink, progress, token);
-    if (!result.Success) {
+    if (!result.Outcome) {
         file.cancelWriting();
         co_return result;
     }
     if (!file.commit()) {
-        result.Success = false;
-        result.ErrorMessage = file.errorString();
-        result.Kind = FailureKind::Failed;
+        result.Outcome = Fail(Failure(FailureKind::Failed, file.errorString()));
     }
     co_return result;
 }
@@ -487,10 +464,7 @@ QCoro::Task<SmbTransferResult> SmbClientService::UploadFileAsync(SmbConnection c
 {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        SmbTransferResult failed;
-        failed.ErrorMessage = file.errorString();
-        failed.Kind = FailureKind::Failed;
-        co_return failed;
+        co_return SmbTransferResult{Fail(Failure(FailureKind::Failed, file.errorString()))};
     }
     SmbSource source{file.size(), [&file](char* dest, qsizetype max) -> qsizetype {
                          const qint64 n = file.read(dest, max);

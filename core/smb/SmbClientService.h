@@ -18,7 +18,7 @@ public:
                                                   Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> UploadAsync(SmbConnection connection, QString path, QByteArray data,
                                                SmbProgress progress, Async::CancellationToken token) override;
-    QCoro::Task<SmbTransferResult> DownloadAsync(SmbConnection connection, QString path, SmbProgress progress,
+    QCoro::Task<SmbDownloadResult> DownloadAsync(SmbConnection connection, QString path, SmbProgress progress,
                                                  Async::CancellationToken token) override;
     QCoro::Task<SmbTransferResult> DownloadToAsync(SmbConnection connection, QString path, SmbSink sink,
                                                    SmbProgress progress, Async::CancellationToken token) override;

@@ -61,7 +61,7 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
             co_return false;
         }
         // A complete upload is a success, however late a cancel came.
-        if (result.Success) {
+        if (result.Outcome) {
             m_page.ShowStatus(withEarlier(Text("files.uploadDone", {name, remotePath})), Tone::Success);
             m_page.Uploaded();
             co_return false;
@@ -82,7 +82,7 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
                 Text("common.cancel"), true, guard.Token());
             plan.ReplaceExisting = true;
         } else if (refusal == Core::UploadRefusal::TemporaryRefused || refusal == Core::UploadRefusal::RenameRefused) {
-            const QString why = Describe(result.Failure).Text;
+            const QString why = Describe(Framework::Failure(result.Outcome.error())).Text;
             const QString copy = Core::RemoteUpload::FileName(result.Upload.Leftover);
             const bool copyLeft = result.Upload.Remains == Core::UploadRemains::CompleteCopyLeft;
             const QString question = refusal == Core::UploadRefusal::TemporaryRefused
@@ -99,12 +99,10 @@ QCoro::Task<bool> FileTransfer::UploadAsync(std::shared_ptr<RemoteTarget> target
                 earlierCopy = Text("files.earlierCopyLeft", {remotePath, copy});
             }
         } else {
-            if (m_page.MetAnotherKey(*target, result.Failure) && askOnChange) {
+            if (m_page.MetAnotherKey(*target, result.Outcome.error()) && askOnChange) {
                 co_return true;
             }
-            auto failure = result.Failure;
-            failure.Action = Text("files.uploadAction");
-            const auto view = Describe(failure);
+            const auto view = Describe(Framework::Failure(result.Outcome.error(), Text("files.uploadAction")));
             m_page.ShowStatus(withEarlier(view.Text + QLatin1Char(' ') + RemainsText(remotePath, result.Upload)),
                               view.Tone);
             co_return false;
@@ -149,14 +147,12 @@ QCoro::Task<bool> FileTransfer::DownloadAsync(std::shared_ptr<RemoteTarget> targ
     if (cancel->IsCancellationRequested()) {
         file.cancelWriting();
         m_page.ShowStatus(Text("files.cancelled"), Tone::Neutral);
-    } else if (!result.Success) {
+    } else if (!result) {
         file.cancelWriting();
-        if (m_page.MetAnotherKey(*target, result.Failure) && askOnChange) {
+        if (m_page.MetAnotherKey(*target, result.error()) && askOnChange) {
             co_return true;
         }
-        auto failure = result.Failure;
-        failure.Action = Text("files.downloadAction");
-        m_page.ShowFailure(failure);
+        m_page.ShowFailure(Framework::Failure(result.error(), Text("files.downloadAction")));
     } else if (!file.commit()) {
         m_page.ShowFailure(
             Framework::Failures::FromKind(Outcome::Failed, file.errorString(), Text("files.saveAction", {folder})));

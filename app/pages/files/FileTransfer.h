@@ -36,7 +36,7 @@ public:
         // The operation met another key than the one the page confirmed for
         // the server (the page then asks about the change); false when
         // nothing was confirmed for it.
-        std::function<bool(const RemoteTarget& target, const Framework::Failure& failure)> MetAnotherKey;
+        std::function<bool(const RemoteTarget& target, const Core::Failure& failure)> MetAnotherKey;
         // An upload completed.
         std::function<void()> Uploaded;
         // A question about the upload waits for its answer (true) or was

@@ -52,17 +52,18 @@ QString LocalPathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFil
 FileTransferViewModel::FileTransferViewModel(FileTransferServices services)
     : m_credentials(services.Credentials), m_dialogs(services.Dialogs), m_routes(services.Routes),
       m_downloadFolder(services.DownloadFolder),
-      m_transfer({m_dialogs, [this](const QString& text, Tone tone) { ShowStatus(text, tone); },
-                  [this](const Failure& failure) { ShowFailure(failure); },
-                  [this](double fraction) { SetProgress(fraction); }, [this] { return ProgressSink(); },
-                  [this](const RemoteTarget& target, const Failure& failure) { return MetAnotherKey(target, failure); },
-                  [this] {
-                      // The browser shows the folder as it is now, the new file in it.
-                      if (m_browserVisible && m_listedTarget) {
-                          Run(ListAsync(m_browsedPath));
-                      }
-                  },
-                  [this](bool asking) { SetAsking(asking); }}),
+      m_transfer(
+          {m_dialogs, [this](const QString& text, Tone tone) { ShowStatus(text, tone); },
+           [this](const Failure& failure) { ShowFailure(failure); }, [this](double fraction) { SetProgress(fraction); },
+           [this] { return ProgressSink(); },
+           [this](const RemoteTarget& target, const Core::Failure& failure) { return MetAnotherKey(target, failure); },
+           [this] {
+               // The browser shows the folder as it is now, the new file in it.
+               if (m_browserVisible && m_listedTarget) {
+                   Run(ListAsync(m_browsedPath));
+               }
+           },
+           [this](bool asking) { SetAsking(asking); }}),
       m_currentPath(RemotePaths::Root()), m_browsedPath(RemotePaths::Root())
 {
     // An identity added through the quick form (or anywhere else) shows at
@@ -281,7 +282,7 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
             if (!guard) {
                 co_return;
             }
-            if (listing.Success || !MetAnotherKey(*made.Target, listing.Failure)) {
+            if (listing || !MetAnotherKey(*made.Target, listing.error())) {
                 break;
             }
         }
@@ -292,9 +293,8 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
     if (!guard) {
         co_return;
     }
-    if (!failure && !listing.Success) {
-        failure = listing.Failure;
-        failure->Action = Text("files.listAction");
+    if (!failure && !listing) {
+        failure = Failure(listing.error(), Text("files.listAction"));
     }
     if (failure) {
         qCInfo(appLog).noquote() << QStringLiteral("File transfer page: listing failed");
@@ -306,20 +306,21 @@ QCoro::Task<> FileTransferViewModel::ListAsync(QString path)
     }
     m_listedTarget = made.Target;
     // One order for every protocol: folders first, then by name.
-    std::stable_sort(listing.Entries.begin(), listing.Entries.end(), [](const RemoteEntry& a, const RemoteEntry& b) {
+    RemoteFolder& folder = *listing;
+    std::stable_sort(folder.Entries.begin(), folder.Entries.end(), [](const RemoteEntry& a, const RemoteEntry& b) {
         if (a.IsDirectory != b.IsDirectory) {
             return a.IsDirectory;
         }
         return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
     });
-    m_entries.Replace(listing.Entries);
+    m_entries.Replace(folder.Entries);
     SetBrowser([&] {
         m_browsing = false;
-        m_emptyFolderVisible = listing.Entries.isEmpty();
-        if (!listing.Path.isEmpty()) {
-            m_browsedPath = listing.Path;
-            m_currentPath = listing.Path;
-            m_upEnabled = !RemotePaths::IsRoot(listing.Path);
+        m_emptyFolderVisible = folder.Entries.isEmpty();
+        if (!folder.Path.isEmpty()) {
+            m_browsedPath = folder.Path;
+            m_currentPath = folder.Path;
+            m_upEnabled = !RemotePaths::IsRoot(folder.Path);
         }
     });
     OfferUploadPath();
@@ -349,11 +350,11 @@ QCoro::Task<> FileTransferViewModel::PreviewEntryAsync(int index)
     std::optional<Failure> failure;
     try {
         auto result = co_await target->DownloadToAsync(path, buffer, {}, guard.Token());
-        if (!result.Success && !buffer.IsFull()) {
-            failure = result.Failure;
+        if (!result && !buffer.IsFull()) {
+            failure = Failure(result.error());
             // Asked about by the next operation.
             if (guard) {
-                MetAnotherKey(*target, result.Failure);
+                MetAnotherKey(*target, result.error());
             }
         }
     } catch (...) {
@@ -551,7 +552,7 @@ void FileTransferViewModel::KeepConfirmed(const QString& serverKey, const QStrin
     m_replaced.remove(serverKey);
 }
 
-bool FileTransferViewModel::MetAnotherKey(const RemoteTarget& target, const Failure& failure)
+bool FileTransferViewModel::MetAnotherKey(const RemoteTarget& target, const Core::Failure& failure)
 {
     if (failure.Kind != Outcome::IdentityChanged) {
         return false;

@@ -83,22 +83,6 @@ public:
 
     explicit FileTransferViewModel(FileTransferServices services);
 
-    // A service's failed result as the page shows it: the kind the service
-    // met, its words only as the detail.
-    static Framework::Failure ServiceFailure(Core::FailureKind kind, bool trustMismatch,
-                                             const std::optional<QString>& message,
-                                             const std::optional<Core::UserText>& statement)
-    {
-        if (trustMismatch) {
-            kind = Framework::Outcome::IdentityChanged;
-        } else if (kind == Framework::Outcome::None) {
-            kind = Framework::Outcome::Failed;
-        }
-        Framework::Failure failure{kind, message.value_or(QString())};
-        failure.Statement = statement;
-        return failure;
-    }
-
     QString Host() const { return m_host; }
     void setHost(const QString& host)
     {
@@ -259,7 +243,7 @@ private:
     // An operation held to the confirmed key met another one: that key is
     // now the one the server showed before, so the next settling asks about
     // the change. False when nothing was confirmed for the server.
-    bool MetAnotherKey(const RemoteTarget& target, const Framework::Failure& failure);
+    bool MetAnotherKey(const RemoteTarget& target, const Core::Failure& failure);
     void SetBrowser(std::function<void()> change);
     void SetTransferring(bool transferring);
     void SetAsking(bool asking);

@@ -32,41 +32,33 @@ public:
     {
         auto result = co_await m_ftp.ListDirectoryAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin,
                                                         m_login.User, m_login.Password, path, token);
-        RemoteListing listing{result.Success,
-                              FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch,
-                                                                    result.ErrorMessage, result.Statement),
-                              {}};
-        for (const auto& entry : result.Entries.value_or(QList<Core::Ftp::FtpDirectoryEntry>{})) {
+        if (!result) {
+            co_return Core::Fail(result.error());
+        }
+        RemoteFolder folder;
+        for (const auto& entry : *result) {
             if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String("..")) {
                 continue;
             }
-            listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
+            folder.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
         }
-        co_return listing;
+        co_return folder;
     }
 
-    QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
+    QCoro::Task<Core::Result<>> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
-        auto result =
-            co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
-                                           m_login.Password, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch,
-                                                                       result.ErrorMessage, result.Statement)};
+        co_return co_await m_ftp.DownloadToAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
+                                                 m_login.Password, remotePath, sink, std::move(progress), token);
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
-                                                TransferProgressSink progress,
-                                                Core::Async::CancellationToken token) override
+    QCoro::Task<Core::UploadResult> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                    TransferProgressSink progress,
+                                                    Core::Async::CancellationToken token) override
     {
-        auto result =
-            co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
-                                           m_login.Password, remotePath, plan, source, std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.Kind, result.CertificateMismatch,
-                                                                       result.ErrorMessage, result.Statement),
-                                 result.Upload};
+        co_return co_await m_ftp.UploadFromAsync(m_login.Host, m_login.Port, m_login.Mode, m_login.Pin, m_login.User,
+                                                 m_login.Password, remotePath, plan, source, std::move(progress),
+                                                 token);
     }
 
 private:
@@ -128,24 +120,12 @@ FtpToolViewModel::TargetOrProblem FtpToolViewModel::MakeTarget()
 
 namespace {
 
-// The certificate an explicit-TLS server shows after AUTH TLS, as the TLS
-// identity flow reads a probe; a server that answers AUTH TLS oddly is said
-// like any failed probe.
+// The certificate an explicit-TLS server shows after AUTH TLS, in the form
+// the TLS identity flow reads a probe in: the probe's failure as it met it.
 QCoro::Task<Core::Tls::TlsProbeResult> ProbeExplicitTlsAsync(Core::Ftp::IFtpClientService& ftp, QString host,
                                                              std::int32_t port, Core::Async::CancellationToken token)
 {
-    Core::Ftp::FtpTlsProbeResult probe;
-    try {
-        probe = co_await ftp.ProbeTlsFingerprintAsync(host, port, token);
-    } catch (const Core::Ftp::FtpProtocolException& e) {
-        probe = {false, std::nullopt, e.Message(), e.Kind(), e.Statement()};
-    }
-    if (probe.Success && probe.FingerprintSha256) {
-        co_return *probe.FingerprintSha256;
-    }
-    const Outcome kind = probe.Kind == Outcome::None ? Outcome::Unreachable : probe.Kind;
-    co_return Core::Fail(
-        Core::Failure(kind, probe.ErrorMessage.value_or(QString()), probe.Statement, Core::FailureStage::Connect));
+    co_return co_await ftp.ProbeTlsFingerprintAsync(host, port, token);
 }
 
 } // namespace

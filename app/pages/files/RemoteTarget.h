@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/framework/Failure.h"
 #include "app/pages/files/RemoteEntryListModel.h"
 #include "core/async/CancellationToken.h"
 #include "core/common/RemoteUpload.h"
+#include "core/common/Result.h"
 
 #include <QIODevice>
 #include <QList>
@@ -18,21 +18,15 @@ namespace Tollgard::App::Pages::Files {
 // Reports the fraction of a transfer done, from any thread.
 using TransferProgressSink = std::function<void(double)>;
 
-struct RemoteListing {
-    bool Success = false;
-    Framework::Failure Failure{Framework::Outcome::None};
+struct RemoteFolder {
     QList<RemoteEntry> Entries;
     // The folder listed, where the server named it (an SFTP login's home
     // folder); empty: the path asked for.
     QString Path;
 };
 
-struct RemoteTransfer {
-    bool Success = false;
-    Framework::Failure Failure{Framework::Outcome::None};
-    // For an upload: why it did not start or finish, what it left.
-    Core::UploadReport Upload;
-};
+// The folder, or the failure as the service met it.
+using RemoteListing = Core::Result<RemoteFolder>;
 
 // One operation's server: the connection form as it stood when the operation
 // started, so that later edits reach only later operations. Listing rows keep
@@ -48,14 +42,14 @@ public:
     virtual QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) = 0;
     // Writes the file into the sink, in order; a sink that refuses a write
     // ends the download (a failed result).
-    virtual QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink,
+    virtual QCoro::Task<Core::Result<>> DownloadToAsync(QString remotePath, QIODevice& sink,
                                                         TransferProgressSink progress,
                                                         Core::Async::CancellationToken token) = 0;
     // Sends the local file (open, at its start) to the remote path as the
     // plan says. A cancel comes back as a failed result that says what is left.
-    virtual QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
-                                                        TransferProgressSink progress,
-                                                        Core::Async::CancellationToken token) = 0;
+    virtual QCoro::Task<Core::UploadResult> UploadFromAsync(QIODevice& source, QString remotePath,
+                                                            Core::UploadPlan plan, TransferProgressSink progress,
+                                                            Core::Async::CancellationToken token) = 0;
 };
 
 } // namespace Tollgard::App::Pages::Files

@@ -23,12 +23,11 @@ public:
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_sftp.ListDirectoryAsync(m_target, path, token);
-        RemoteListing listing{result.Success,
-                              FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch,
-                                                                    result.ErrorMessage, result.Statement),
-                              {},
-                              result.Path};
-        for (const auto& entry : result.Entries.value_or(QList<Core::Sftp::SftpDirectoryEntry>{})) {
+        if (!result) {
+            co_return Core::Fail(result.error());
+        }
+        RemoteFolder listing{{}, result->Path};
+        for (const auto& entry : result->Entries) {
             // The page has its own way up.
             if (entry.Name == QLatin1String("..") || entry.Name == QLatin1String(".")) {
                 continue;
@@ -39,24 +38,17 @@ public:
         co_return listing;
     }
 
-    QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
+    QCoro::Task<Core::Result<>> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
-        auto result = co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch,
-                                                                       result.ErrorMessage, result.Statement)};
+        co_return co_await m_sftp.DownloadToAsync(m_target, remotePath, sink, std::move(progress), token);
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
-                                                TransferProgressSink progress,
-                                                Core::Async::CancellationToken token) override
+    QCoro::Task<Core::UploadResult> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                    TransferProgressSink progress,
+                                                    Core::Async::CancellationToken token) override
     {
-        auto result = co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
-        co_return RemoteTransfer{result.Success,
-                                 FileTransferViewModel::ServiceFailure(result.Kind, result.HostKeyMismatch,
-                                                                       result.ErrorMessage, result.Statement),
-                                 result.Upload};
+        co_return co_await m_sftp.UploadAsync(m_target, source, remotePath, plan, std::move(progress), token);
     }
 
 private:

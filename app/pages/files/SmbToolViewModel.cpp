@@ -21,17 +21,17 @@ public:
     QCoro::Task<RemoteListing> ListAsync(QString path, Core::Async::CancellationToken token) override
     {
         auto result = co_await m_smb.ListDirectoryAsync(m_login, path, token);
-        RemoteListing listing{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement),
-            {}};
-        for (const auto& entry : result.Entries.value_or(QList<Core::Smb::SmbDirectoryEntry>{})) {
-            listing.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
+        if (!result.Entries) {
+            co_return Core::Fail(result.Entries.error());
         }
-        co_return listing;
+        RemoteFolder folder;
+        for (const auto& entry : *result.Entries) {
+            folder.Entries.append({entry.Name, entry.IsDirectory, entry.IsDirectory ? std::nullopt : entry.Size});
+        }
+        co_return folder;
     }
 
-    QCoro::Task<RemoteTransfer> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
+    QCoro::Task<Core::Result<>> DownloadToAsync(QString remotePath, QIODevice& sink, TransferProgressSink progress,
                                                 Core::Async::CancellationToken token) override
     {
         Core::Smb::SmbSink write = [&sink](QByteArrayView piece) {
@@ -41,13 +41,12 @@ public:
             }
         };
         auto result = co_await m_smb.DownloadToAsync(m_login, remotePath, std::move(write), std::move(progress), token);
-        co_return RemoteTransfer{result.Success, FileTransferViewModel::ServiceFailure(
-                                                     result.Kind, false, result.ErrorMessage, result.Statement)};
+        co_return result.Outcome;
     }
 
-    QCoro::Task<RemoteTransfer> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
-                                                TransferProgressSink progress,
-                                                Core::Async::CancellationToken token) override
+    QCoro::Task<Core::UploadResult> UploadFromAsync(QIODevice& source, QString remotePath, Core::UploadPlan plan,
+                                                    TransferProgressSink progress,
+                                                    Core::Async::CancellationToken token) override
     {
         Core::Smb::SmbSource read{source.size() - source.pos(), [&source](char* dest, qsizetype max) {
                                       const qint64 n = source.read(dest, max);
@@ -61,10 +60,7 @@ public:
                                   }};
         auto result =
             co_await m_smb.UploadFromAsync(m_login, remotePath, plan, std::move(read), std::move(progress), token);
-        co_return RemoteTransfer{
-            result.Success,
-            FileTransferViewModel::ServiceFailure(result.Kind, false, result.ErrorMessage, result.Statement),
-            result.Upload};
+        co_return Core::UploadResult{result.Outcome, result.Upload};
     }
 
 private:

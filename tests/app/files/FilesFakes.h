@@ -70,13 +70,22 @@ public:
     {
         return HostKey && target.ExpectedHostKeyFingerprint != *HostKey;
     }
+    static tl::unexpected<Core::Failure> Mismatch()
+    {
+        return Core::Fail(Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("host key mismatch"),
+                                        std::nullopt, Core::FailureStage::Identity));
+    }
+    static tl::unexpected<Core::Failure> Failed(QString message)
+    {
+        return Core::Fail(Core::Failure(Core::FailureKind::Failed, std::move(message)));
+    }
 
     QCoro::Task<Core::Sftp::SftpListResult> ListDirectoryAsync(Core::Sftp::SftpTarget target, QString path,
                                                                Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         if (OtherKey(target)) {
-            co_return Core::Sftp::SftpListResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
+            co_return Mismatch();
         }
         if (path.isEmpty()) {
             path = Home;
@@ -84,9 +93,9 @@ public:
         Listed.append(path);
         co_await ListHeld.PassAsync(token);
         if (!Folders.contains(path)) {
-            co_return Core::Sftp::SftpListResult{false, false, QStringLiteral("No such file"), std::nullopt};
+            co_return Failed(QStringLiteral("No such file"));
         }
-        co_return Core::Sftp::SftpListResult{true, false, std::nullopt, Folders.value(path), path};
+        co_return Core::Sftp::SftpListing{Folders.value(path), path};
     }
 
     QCoro::Task<Core::Sftp::SftpUploadResult> UploadAsync(Core::Sftp::SftpTarget target, QIODevice& content,
@@ -97,7 +106,7 @@ public:
         Targets.append(target);
         Plans.append(plan);
         if (OtherKey(target)) {
-            co_return Core::Sftp::SftpUploadResult{false, true, QStringLiteral("host key mismatch")};
+            co_return Core::Sftp::SftpUploadResult{Mismatch(), {}};
         }
         co_await TransferHeld.PassAsync(token);
         if (BeforeUploadAnswer) {
@@ -109,32 +118,32 @@ public:
             co_return answer;
         }
         if (!plan.ReplaceExisting && Files.contains(remotePath)) {
-            co_return Core::Sftp::SftpUploadResult{false, false, std::nullopt, {Core::UploadRefusal::Exists}};
+            co_return Core::RemoteUpload::Kept(remotePath);
         }
         Files.insert(remotePath, content.readAll());
         if (progress) {
             progress(1.0);
         }
-        co_return Core::Sftp::SftpUploadResult{true, false, std::nullopt};
+        co_return Core::Sftp::SftpUploadResult{};
     }
 
     QCoro::Task<Core::Sftp::SftpDownloadResult> DownloadAsync(Core::Sftp::SftpTarget, QString, Core::Sftp::SftpProgress,
                                                               Core::Async::CancellationToken) override
     {
-        co_return Core::Sftp::SftpDownloadResult{};
+        co_return QByteArray();
     }
 
-    QCoro::Task<Core::Sftp::SftpDownloadResult> DownloadToAsync(Core::Sftp::SftpTarget target, QString remotePath,
-                                                                QIODevice& sink, Core::Sftp::SftpProgress progress,
-                                                                Core::Async::CancellationToken token) override
+    QCoro::Task<Core::Result<>> DownloadToAsync(Core::Sftp::SftpTarget target, QString remotePath, QIODevice& sink,
+                                                Core::Sftp::SftpProgress progress,
+                                                Core::Async::CancellationToken token) override
     {
         Targets.append(target);
         BytesSent = 0;
         if (OtherKey(target)) {
-            co_return Core::Sftp::SftpDownloadResult{false, true, QStringLiteral("host key mismatch"), std::nullopt};
+            co_return Mismatch();
         }
         if (!Files.contains(remotePath)) {
-            co_return Core::Sftp::SftpDownloadResult{false, false, QStringLiteral("No such file"), std::nullopt};
+            co_return Failed(QStringLiteral("No such file"));
         }
         const QByteArray data = Files.value(remotePath);
         for (qsizetype at = 0; at < data.size(); at += 65536) {
@@ -142,14 +151,13 @@ public:
             const QByteArray piece = data.mid(at, 65536);
             BytesSent += piece.size();
             if (sink.write(piece) != piece.size()) {
-                co_return Core::Sftp::SftpDownloadResult{false, false, QStringLiteral("cannot be written"),
-                                                         std::nullopt};
+                co_return Failed(QStringLiteral("cannot be written"));
             }
             if (progress) {
                 progress(static_cast<double>(at + piece.size()) / static_cast<double>(data.size()));
             }
         }
-        co_return Core::Sftp::SftpDownloadResult{true, false, std::nullopt, std::nullopt};
+        co_return Core::Result<>();
     }
 };
 

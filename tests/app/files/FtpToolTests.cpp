@@ -29,52 +29,50 @@ namespace {
 class HeldFtp final : public Core::Ftp::IFtpClientService {
 public:
     Gate Held;
+    static tl::unexpected<Core::Failure> Failed() { return Core::Fail(Core::Failure(Core::FailureKind::Failed)); }
     QCoro::Task<Core::Ftp::FtpTlsProbeResult> ProbeTlsFingerprintAsync(QString, int,
                                                                        Core::Async::CancellationToken token) override
     {
         co_await Held.PassAsync(token);
-        co_return Core::Ftp::FtpTlsProbeResult{true, QStringLiteral("SHA256:CERT"), std::nullopt};
+        co_return QStringLiteral("SHA256:CERT");
     }
     QCoro::Task<Core::Ftp::FtpListResult> ListDirectoryAsync(QString, int, Core::Ftp::FtpSecurityMode,
                                                              std::optional<QString>, QString, QString, QString,
                                                              Core::Async::CancellationToken) override
     {
-        co_return Core::Ftp::FtpListResult{};
+        co_return Failed();
     }
-    QCoro::Task<Core::Ftp::FtpTransferResult> DownloadAsync(QString, int, Core::Ftp::FtpSecurityMode,
+    QCoro::Task<Core::Ftp::FtpDownloadResult> DownloadAsync(QString, int, Core::Ftp::FtpSecurityMode,
                                                             std::optional<QString>, QString, QString, QString,
                                                             Core::Ftp::TransferProgress,
                                                             Core::Async::CancellationToken) override
     {
-        co_return Core::Ftp::FtpTransferResult{};
+        co_return Failed();
     }
-    QCoro::Task<Core::Ftp::FtpTransferResult> DownloadToAsync(QString, int, Core::Ftp::FtpSecurityMode,
-                                                              std::optional<QString>, QString, QString, QString,
-                                                              QIODevice&, Core::Ftp::TransferProgress,
-                                                              Core::Async::CancellationToken) override
+    QCoro::Task<Core::Result<>> DownloadToAsync(QString, int, Core::Ftp::FtpSecurityMode, std::optional<QString>,
+                                                QString, QString, QString, QIODevice&, Core::Ftp::TransferProgress,
+                                                Core::Async::CancellationToken) override
     {
-        co_return Core::Ftp::FtpTransferResult{};
+        co_return Failed();
     }
-    QCoro::Task<Core::Ftp::FtpTransferResult> DownloadToFileAsync(QString, int, Core::Ftp::FtpSecurityMode,
-                                                                  std::optional<QString>, QString, QString, QString,
-                                                                  QString, Core::Ftp::TransferProgress,
-                                                                  Core::Async::CancellationToken) override
+    QCoro::Task<Core::Result<>> DownloadToFileAsync(QString, int, Core::Ftp::FtpSecurityMode, std::optional<QString>,
+                                                    QString, QString, QString, QString, Core::Ftp::TransferProgress,
+                                                    Core::Async::CancellationToken) override
     {
-        co_return Core::Ftp::FtpTransferResult{};
+        co_return Failed();
     }
-    QCoro::Task<Core::Ftp::FtpTransferResult> UploadAsync(QString, int, Core::Ftp::FtpSecurityMode,
-                                                          std::optional<QString>, QString, QString, QString, QByteArray,
-                                                          Core::Ftp::TransferProgress,
-                                                          Core::Async::CancellationToken) override
+    QCoro::Task<Core::UploadResult> UploadAsync(QString, int, Core::Ftp::FtpSecurityMode, std::optional<QString>,
+                                                QString, QString, QString, QByteArray, Core::Ftp::TransferProgress,
+                                                Core::Async::CancellationToken) override
     {
-        co_return Core::Ftp::FtpTransferResult{};
+        co_return Core::UploadResult{Failed(), {}};
     }
-    QCoro::Task<Core::Ftp::FtpTransferResult> UploadFromAsync(QString, int, Core::Ftp::FtpSecurityMode,
-                                                              std::optional<QString>, QString, QString, QString,
-                                                              Core::UploadPlan, QIODevice&, Core::Ftp::TransferProgress,
-                                                              Core::Async::CancellationToken) override
+    QCoro::Task<Core::UploadResult> UploadFromAsync(QString, int, Core::Ftp::FtpSecurityMode, std::optional<QString>,
+                                                    QString, QString, QString, Core::UploadPlan, QIODevice&,
+                                                    Core::Ftp::TransferProgress,
+                                                    Core::Async::CancellationToken) override
     {
-        co_return Core::Ftp::FtpTransferResult{};
+        co_return Core::UploadResult{Failed(), {}};
     }
 };
 

@@ -372,7 +372,10 @@ TEST_F(SftpToolTest, TransfersReportTheirOutcome)
               Str("files.uploadDone", {QStringLiteral("first.bin"), QStringLiteral("/up/first.bin")}));
     EXPECT_EQ(sftp.Files.value(QStringLiteral("/up/first.bin")), QByteArray("first"));
 
-    sftp.UploadAnswer = Core::Sftp::SftpUploadResult{false, true, QStringLiteral("Host key differs")};
+    sftp.UploadAnswer = Core::Sftp::SftpUploadResult{
+        Core::Fail(Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("Host key differs"), std::nullopt,
+                                 Core::FailureStage::Identity)),
+        {}};
     WaitFor(page.StartAsync());
     EXPECT_EQ(page.StatusText(),
               Str("failure.sentence",
@@ -433,30 +436,25 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
         QString status;
     };
     const QString gone = QStringLiteral("/.a.bin.1f2e3d4c.part");
+    const auto cancelled = Core::Fail(Core::Failure(Core::FailureKind::Cancelled, QStringLiteral("Cancelled.")));
     const Row rows[] = {
         {"failure",
-         {false, false, QStringLiteral("Connection lost."), {}},
+         {FakeSftp::Failed(QStringLiteral("Connection lost.")), {}},
          false,
          QStringLiteral(
              "The upload failed. Something went wrong. Details: Connection lost. /a.bin on the server is unchanged.")},
         {"failure leaving the temporary file",
-         {false, false, QStringLiteral("Connection lost."), {{}, Core::UploadRemains::TemporaryLeft, gone}},
+         {FakeSftp::Failed(QStringLiteral("Connection lost.")), {{}, Core::UploadRemains::TemporaryLeft, gone}},
          false,
          QStringLiteral(
              "The upload failed. Something went wrong. Details: Connection lost. /a.bin on the server is unchanged, but the partial copy "
              "/.a.bin.1f2e3d4c.part could not be removed.")},
-        {"cancel",
-         {false, false, QStringLiteral("Cancelled."), {}},
-         true,
-         QStringLiteral("Upload cancelled. /a.bin on the server is unchanged.")},
+        {"cancel", {cancelled, {}}, true, QStringLiteral("Upload cancelled. /a.bin on the server is unchanged.")},
         {"cancel in place",
-         {false, false, QStringLiteral("Cancelled."), {{}, Core::UploadRemains::TargetIncomplete, {}}},
+         {cancelled, {{}, Core::UploadRemains::TargetIncomplete, {}}},
          true,
          QStringLiteral("Upload cancelled. /a.bin on the server is now incomplete.")},
-        {"cancel after the upload completed",
-         {true, false, std::nullopt, {}},
-         true,
-         QStringLiteral("Uploaded new.txt to /a.bin.")},
+        {"cancel after the upload completed", {{}, {}}, true, QStringLiteral("Uploaded new.txt to /a.bin.")},
     };
     page.setRemotePath(QStringLiteral("/a.bin"));
     for (const Row& row : rows) {
@@ -469,7 +467,7 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
         };
         WaitFor(page.StartAsync());
         EXPECT_EQ(page.StatusText().toStdString(), row.status.toStdString());
-        EXPECT_EQ(page.StatusTone(), row.answer.Success ? Tone::Success : row.cancel ? Tone::Neutral : Tone::Danger);
+        EXPECT_EQ(page.StatusTone(), row.answer.Outcome ? Tone::Success : row.cancel ? Tone::Neutral : Tone::Danger);
     }
     sftp.BeforeUploadAnswer = {};
 
@@ -478,8 +476,8 @@ TEST_F(SftpToolTest, UploadsAskBeforeReplacingAndSayWhatIsLeft)
     sftp.Plans.clear();
     sftp.BeforeUploadAnswer = [&] {
         if (!sftp.Plans.last().InPlace) {
-            sftp.UploadAnswer = Core::Sftp::SftpUploadResult{
-                false, false, QStringLiteral("Permission denied."), {Core::UploadRefusal::TemporaryRefused}};
+            sftp.UploadAnswer = Core::Sftp::SftpUploadResult{FakeSftp::Failed(QStringLiteral("Permission denied.")),
+                                                             {Core::UploadRefusal::TemporaryRefused}};
         } else {
             sftp.UploadAnswer.reset();
         }

@@ -270,6 +270,8 @@ QString Said(const Core::Result<T>& result)
 
 QString Said(const Core::Diagnostics::WhoisResult& result) { return Said(result.Reply); }
 
+QString Said(const Core::Smb::SmbListResult& result) { return Said(result.Entries); }
+
 } // namespace
 
 // What the services refuse before sending anything, though the pages refuse
@@ -301,7 +303,7 @@ TEST_P(FailureTextsTest, RefusalsTheServicesStateBeforeSendingAnything)
     const auto farPort = WaitFor(ftp.ListDirectoryAsync(loopback, 70000, Core::Ftp::FtpSecurityMode::Plain,
                                                         std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
                                                         QStringLiteral("/"), CancellationToken::None()));
-    EXPECT_EQ(farPort.Kind, Core::FailureKind::InvalidInput);
+    EXPECT_EQ(farPort.error().Kind, Core::FailureKind::InvalidInput);
     EXPECT_EQ(Said(farPort), portOutside);
     const Tests::RefusingPort refusing;
     EXPECT_EQ(Said(WaitFor(ftp.ListDirectoryAsync(loopback, refusing.Port(), Core::Ftp::FtpSecurityMode::Plain,

@@ -5,6 +5,7 @@
 #include "tests/support/FtpServers.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ResultParts.h"
 #include "tests/support/TestPki.h"
 
 #include <QDir>
@@ -75,14 +76,14 @@ TEST_F(FtpClientPyFtpdTests, ListsWithMlsdOverTls13)
 
     const FtpTlsProbeResult probe =
         Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), Async::CancellationToken::None()));
-    ASSERT_TRUE(probe.Success) << probe.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(probe.FingerprintSha256, m_server->OpenSslFingerprint());
+    ASSERT_TRUE(probe.has_value()) << WhyFailed(probe);
+    EXPECT_EQ(ValueOf(probe), m_server->OpenSslFingerprint());
 
     const FtpListResult listing = Async::WaitFor(
-        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256,
-                                     User(), Password(), QStringLiteral("/"), Async::CancellationToken::None()));
-    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-    QList<FtpDirectoryEntry> entries = *listing.Entries;
+        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, ValueOf(probe), User(),
+                                     Password(), QStringLiteral("/"), Async::CancellationToken::None()));
+    ASSERT_TRUE(listing.has_value()) << WhyFailed(listing);
+    QList<FtpDirectoryEntry> entries = *ValueOf(listing);
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].Name, QStringLiteral("docs"));
@@ -109,28 +110,28 @@ TEST_F(FtpClientPyFtpdTests, TransfersOverTls13ArriveIntact)
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
     const FtpTlsProbeResult probe =
         Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), Async::CancellationToken::None()));
-    ASSERT_TRUE(probe.Success);
+    ASSERT_TRUE(probe.has_value());
 
-    const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadAsync(
-        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(), Password(),
-        QStringLiteral("/upload/big.bin"), content, {}, Async::CancellationToken::None()));
-    ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
+    const UploadResult uploaded = Async::WaitFor(
+        m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, ValueOf(probe), User(), Password(),
+                              QStringLiteral("/upload/big.bin"), content, {}, Async::CancellationToken::None()));
+    ASSERT_TRUE(uploaded.Outcome.has_value()) << WhyFailed(uploaded.Outcome);
     QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(stored.readAll() == content);
 
-    const FtpTransferResult downloaded = Async::WaitFor(
-        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(),
+    const FtpDownloadResult downloaded = Async::WaitFor(
+        m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, ValueOf(probe), User(),
                                 Password(), QStringLiteral("/upload/big.bin"), {}, Async::CancellationToken::None()));
-    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_TRUE(downloaded.Data == content);
+    ASSERT_TRUE(downloaded.has_value()) << WhyFailed(downloaded);
+    EXPECT_TRUE(ValueOf(downloaded) == content);
 
     // A wrong password: the login text with the server's 530 line.
-    const FtpListResult refused = Async::WaitFor(m_service.ListDirectoryAsync(
-        Host, m_server->Port(), FtpSecurityMode::ExplicitTls, probe.FingerprintSha256, User(), QStringLiteral("wrong"),
-        QStringLiteral("/"), Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("530")));
+    const FtpListResult refused = Async::WaitFor(
+        m_service.ListDirectoryAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, ValueOf(probe), User(),
+                                     QStringLiteral("wrong"), QStringLiteral("/"), Async::CancellationToken::None()));
+    EXPECT_FALSE(refused.has_value());
+    EXPECT_TRUE(FailedMessage(refused) && FailedMessage(refused)->contains(QStringLiteral("530")));
 }
 
 // An upload goes as a temporary file beside the target and is renamed over
@@ -154,12 +155,11 @@ TEST_F(FtpClientPyFtpdTests, UploadsNeverDestroyTheFileTheyReplace)
                 cancel.Cancel();
             }
         };
-        const FtpTransferResult result = Async::WaitFor(
+        const UploadResult result = Async::WaitFor(
             m_service.UploadFromAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, User(), Password(),
                                       QStringLiteral("/upload/old.bin"), UploadPlan{stop != Stop::NotReplaced, false},
                                       source, progress, cancel.Token()));
-        EXPECT_EQ(result.Success, stop == Stop::CancelAtTheEnd)
-            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Outcome.has_value(), stop == Stop::CancelAtTheEnd) << WhyFailed(result.Outcome);
         EXPECT_EQ(result.Upload.Remains, UploadRemains::Unchanged);
         EXPECT_EQ(result.Upload.Refusal, stop == Stop::NotReplaced ? UploadRefusal::Exists : UploadRefusal::None);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("old.bin")}));
@@ -184,8 +184,8 @@ TEST_F(FtpClientPyFtpdTests, LogsLoginsAndRefusalsButNoPassword)
                                                            User(), password, QStringLiteral("/"),
                                                            Async::CancellationToken::None()));
     };
-    EXPECT_TRUE(list(Password()).Success);
-    EXPECT_FALSE(list(wrong).Success);
+    EXPECT_TRUE(list(Password()).has_value());
+    EXPECT_FALSE(list(wrong).has_value());
 
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("tollgard.ftp: Connecting to 127.0.0.1 port"))) << text.toStdString();

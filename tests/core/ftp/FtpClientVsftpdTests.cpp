@@ -7,6 +7,7 @@
 #include "tests/support/FtpServers.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ResultParts.h"
 #include "tests/support/TestPki.h"
 
 #include <QBuffer>
@@ -62,9 +63,9 @@ TEST_F(FtpClientVsftpdTests, ProbeGivesTheCertificateFingerprintThatOpenSslCompu
 {
     const FtpTlsProbeResult probe =
         Async::WaitFor(m_service.ProbeTlsFingerprintAsync(Host, m_server->Port(), Async::CancellationToken::None()));
-    ASSERT_TRUE(probe.Success) << probe.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(probe.FingerprintSha256, Pin());
-    EXPECT_EQ(probe.ErrorMessage, std::nullopt);
+    ASSERT_TRUE(probe.has_value()) << WhyFailed(probe);
+    EXPECT_EQ(ValueOf(probe), Pin());
+    EXPECT_EQ(FailedMessage(probe), std::nullopt);
     // The probe stops at the handshake: it never logs in.
     EXPECT_EQ(m_server->Commands(), QStringList{QStringLiteral("AUTH TLS")});
 }
@@ -76,9 +77,9 @@ TEST_F(FtpClientVsftpdTests, ListsWithTheLongListingWhenMlsdIsRefused)
 
     for (const FtpSecurityMode mode : {FtpSecurityMode::ExplicitTls, FtpSecurityMode::Plain}) {
         const FtpListResult listing = List(QStringLiteral("/"), Pin(), mode);
-        ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-        ASSERT_TRUE(listing.Entries);
-        QList<FtpDirectoryEntry> entries = *listing.Entries;
+        ASSERT_TRUE(listing.has_value()) << WhyFailed(listing);
+        ASSERT_TRUE(ValueOf(listing));
+        QList<FtpDirectoryEntry> entries = *ValueOf(listing);
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
         const QList<FtpDirectoryEntry> expected{
             {QStringLiteral("docs"), true, std::nullopt},
@@ -98,8 +99,8 @@ TEST_F(FtpClientVsftpdTests, ListsWithTheLongListingWhenMlsdIsRefused)
 TEST_F(FtpClientVsftpdTests, EmptyDirectoryListsAsAnEmptyList)
 {
     const FtpListResult listing = List(QStringLiteral("/upload"), Pin());
-    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(listing.Entries, QList<FtpDirectoryEntry>{});
+    ASSERT_TRUE(listing.has_value()) << WhyFailed(listing);
+    EXPECT_EQ(ValueOf(listing), QList<FtpDirectoryEntry>{});
 }
 
 TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
@@ -112,11 +113,11 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     source.seek(0);
 
     QList<double> upProgress;
-    const FtpTransferResult uploaded = Async::WaitFor(m_service.UploadFromAsync(
+    const UploadResult uploaded = Async::WaitFor(m_service.UploadFromAsync(
         Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
         QStringLiteral("/upload/big.bin"), UploadPlan{}, source, [&](double f) { upProgress << f; },
         Async::CancellationToken::None()));
-    ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(uploaded.Outcome.has_value()) << WhyFailed(uploaded.Outcome);
     EXPECT_TRUE(source.isOpen());
     QFile stored(m_server->Root() + QStringLiteral("/upload/big.bin"));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -126,11 +127,11 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     EXPECT_DOUBLE_EQ(upProgress.last(), 1.0);
 
     QList<double> downProgress;
-    const FtpTransferResult downloaded = Async::WaitFor(m_service.DownloadAsync(
+    const FtpDownloadResult downloaded = Async::WaitFor(m_service.DownloadAsync(
         Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
         QStringLiteral("/upload/big.bin"), [&](double f) { downProgress << f; }, Async::CancellationToken::None()));
-    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_TRUE(downloaded.Data == content);
+    ASSERT_TRUE(downloaded.has_value()) << WhyFailed(downloaded);
+    EXPECT_TRUE(ValueOf(downloaded) == content);
     ASSERT_FALSE(downProgress.isEmpty());
     EXPECT_TRUE(std::is_sorted(downProgress.begin(), downProgress.end()));
     EXPECT_DOUBLE_EQ(downProgress.last(), 1.0);
@@ -138,11 +139,10 @@ TEST_F(FtpClientVsftpdTests, FiveMegabytesUpAndDownOverTlsArriveIntact)
     // Streamed into a file, the same bytes.
     QFile sink(local.filePath(QStringLiteral("sink.bin")));
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
-    const FtpTransferResult streamed = Async::WaitFor(
+    const Result<> streamed = Async::WaitFor(
         m_service.DownloadToAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
                                   QStringLiteral("/upload/big.bin"), sink, {}, Async::CancellationToken::None()));
-    ASSERT_TRUE(streamed.Success) << streamed.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(streamed.Data, std::nullopt);
+    ASSERT_TRUE(streamed.has_value()) << WhyFailed(streamed);
     sink.close();
     ASSERT_TRUE(sink.open(QIODevice::ReadOnly));
     EXPECT_TRUE(sink.readAll() == content);
@@ -156,11 +156,11 @@ TEST(FtpCutUpload, DISABLED_UploadUntilKilled)
     QByteArray content = CutUpload::Content();
     QBuffer source(&content);
     source.open(QIODevice::ReadOnly);
-    const FtpTransferResult ended = Async::WaitFor(service.UploadFromAsync(
+    const UploadResult ended = Async::WaitFor(service.UploadFromAsync(
         Host, CutUpload::Setting(QStringLiteral("PORT")).toInt(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
         QString(), CutUpload::Setting(QStringLiteral("PATH")), UploadPlan{true, false}, source,
         CutUpload::HoldingProgress(), Async::CancellationToken::None()));
-    ADD_FAILURE() << "the upload ended: " << ended.ErrorMessage.value_or(QString()).toStdString();
+    ADD_FAILURE() << "the upload ended: " << WhyFailed(ended.Outcome);
 }
 
 // An upload cut off by a killed application leaves its temporary file and
@@ -199,12 +199,12 @@ TEST_F(FtpClientVsftpdTests, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpl
     };
 
     // Within the day, the leftover is taken for an upload still running.
-    ASSERT_TRUE(upload("new content").Success);
+    ASSERT_TRUE(upload("new content").Outcome.has_value());
     EXPECT_TRUE(names().contains(name));
 
     ASSERT_TRUE(CutUpload::Age(leftover, 25));
-    const FtpTransferResult next = upload("newer content");
-    EXPECT_TRUE(next.Success) << next.ErrorMessage.value_or(QString()).toStdString();
+    const UploadResult next = upload("newer content");
+    EXPECT_TRUE(next.Outcome.has_value()) << WhyFailed(next.Outcome);
     EXPECT_EQ(read(QStringLiteral("target.bin")), QByteArray("newer content"));
     EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
 
@@ -213,8 +213,8 @@ TEST_F(FtpClientVsftpdTests, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpl
     m_server->WriteFile(QStringLiteral("upload/") + listedAway, "cut");
     ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + listedAway, 25));
     const FtpListResult listing = List(QStringLiteral("/upload"), std::nullopt, FtpSecurityMode::Plain);
-    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(listing.Entries, (QList<FtpDirectoryEntry>{{QStringLiteral("target.bin"), false, 13}}));
+    ASSERT_TRUE(listing.has_value()) << WhyFailed(listing);
+    EXPECT_EQ(ValueOf(listing), (QList<FtpDirectoryEntry>{{QStringLiteral("target.bin"), false, 13}}));
     EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
 }
 
@@ -233,10 +233,10 @@ TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
         const QByteArray content = RandomBytes(c.size);
         QList<double> progress;
         const QString path = QStringLiteral("/upload/edge-%1.bin").arg(c.size);
-        const FtpTransferResult result = Async::WaitFor(m_service.UploadAsync(
+        const UploadResult result = Async::WaitFor(m_service.UploadAsync(
             Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(), path, content,
             [&](double f) { progress << f; }, Async::CancellationToken::None()));
-        ASSERT_TRUE(result.Success) << c.size << ": " << result.ErrorMessage.value_or(QString()).toStdString();
+        ASSERT_TRUE(result.Outcome.has_value()) << c.size << ": " << WhyFailed(result.Outcome);
         EXPECT_EQ(progress, c.progress) << c.size;
         QFile stored(m_server->Root() + path);
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -244,11 +244,11 @@ TEST_F(FtpClientVsftpdTests, UploadBlockEdgesAndAnEmptyFile)
     }
     // An empty download succeeds with empty data and no progress.
     QList<double> progress;
-    const FtpTransferResult empty = Async::WaitFor(m_service.DownloadAsync(
+    const FtpDownloadResult empty = Async::WaitFor(m_service.DownloadAsync(
         Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
         QStringLiteral("/upload/edge-0.bin"), [&](double f) { progress << f; }, Async::CancellationToken::None()));
-    ASSERT_TRUE(empty.Success) << empty.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(empty.Data, QByteArray());
+    ASSERT_TRUE(empty.has_value()) << WhyFailed(empty);
+    EXPECT_EQ(ValueOf(empty), QByteArray());
     EXPECT_TRUE(progress.isEmpty());
 }
 
@@ -259,11 +259,10 @@ TEST_F(FtpClientVsftpdTests, AStalePinFailsBeforeTheUserNameIsSent)
     lowerCase.replace(7, lowerCase.size() - 7, lowerCase.mid(7).toLower());
     for (const QString& pin : {stale, QString(), lowerCase}) {
         const FtpListResult listing = List(QStringLiteral("/"), pin);
-        EXPECT_FALSE(listing.Success) << pin.toStdString();
-        EXPECT_EQ(listing.Entries, std::nullopt);
-        EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(pin)) << pin.toStdString();
-        EXPECT_TRUE(listing.CertificateMismatch) << pin.toStdString();
-        EXPECT_EQ(listing.Kind, FailureKind::IdentityChanged) << pin.toStdString();
+        EXPECT_FALSE(listing.has_value()) << pin.toStdString();
+        EXPECT_TRUE(FailedMessage(listing) && FailedMessage(listing)->contains(pin)) << pin.toStdString();
+        EXPECT_EQ(FailedKind(listing), FailureKind::IdentityChanged) << pin.toStdString();
+        EXPECT_EQ(FailedStage(listing), FailureStage::Identity) << pin.toStdString();
     }
     const QStringList commands = m_server->Commands();
     EXPECT_EQ(commands.count(QStringLiteral("AUTH TLS")), 3);
@@ -273,9 +272,9 @@ TEST_F(FtpClientVsftpdTests, AStalePinFailsBeforeTheUserNameIsSent)
 TEST_F(FtpClientVsftpdTests, WithoutAPinASelfSignedCertificateIsRefused)
 {
     const FtpListResult listing = List(QStringLiteral("/"), std::nullopt);
-    EXPECT_FALSE(listing.Success);
-    EXPECT_FALSE(listing.CertificateMismatch);
-    EXPECT_EQ(listing.Kind, FailureKind::ProtocolError);
+    EXPECT_FALSE(listing.has_value());
+    EXPECT_EQ(FailedKind(listing), FailureKind::ProtocolError);
+    EXPECT_EQ(FailedStage(listing), FailureStage::Connect);
     EXPECT_TRUE(m_server->Commands().filter(QStringLiteral("USER")).isEmpty());
 }
 
@@ -284,20 +283,20 @@ TEST_F(FtpClientVsftpdTests, LineBreaksInPathUserOrPasswordAreRefusedBeforeAnyth
     m_server->WriteFile(QStringLiteral("upload/keep.txt"), "keep");
     const QString injected = QStringLiteral("/upload/x\r\nDELE /upload/keep.txt");
     const FtpListResult listing = List(injected, Pin());
-    EXPECT_FALSE(listing.Success);
-    const FtpTransferResult download =
+    EXPECT_FALSE(listing.has_value());
+    const FtpDownloadResult download =
         Async::WaitFor(m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous,
                                                QString(), injected, {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(download.Success);
-    const FtpTransferResult user =
+    EXPECT_FALSE(download.has_value());
+    const UploadResult user =
         Async::WaitFor(m_service.UploadAsync(Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt,
                                              QStringLiteral("anonymous\nDELE /upload/keep.txt"), QString(),
                                              QStringLiteral("/upload/y"), "y", {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(user.Success);
-    const FtpTransferResult password = Async::WaitFor(m_service.UploadAsync(
+    EXPECT_FALSE(user.Outcome.has_value());
+    const UploadResult password = Async::WaitFor(m_service.UploadAsync(
         Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, Anonymous, QString::fromLatin1("pw\0DELE", 7),
         QStringLiteral("/upload/y"), "y", {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(password.Success);
+    EXPECT_FALSE(password.Outcome.has_value());
     EXPECT_EQ(m_server->Commands(), QStringList());
     EXPECT_TRUE(QFile::exists(m_server->Root() + QStringLiteral("/upload/keep.txt")));
 }
@@ -321,8 +320,8 @@ TEST(FtpClientVsftpdDropBoxTests, ACompleteCopyThatCannotBePutInPlaceOrRemovedIs
                                                       Anonymous, QString(), QStringLiteral("/upload/report.pdf"), plan,
                                                       source, {}, Async::CancellationToken::None()));
     };
-    const FtpTransferResult refused = upload(UploadPlan{});
-    EXPECT_FALSE(refused.Success);
+    const UploadResult refused = upload(UploadPlan{});
+    EXPECT_EQ(FailedKind(refused.Outcome), FailureKind::HostError) << WhyFailed(refused.Outcome);
     EXPECT_EQ(refused.Upload.Refusal, UploadRefusal::RenameRefused);
     EXPECT_EQ(refused.Upload.Remains, UploadRemains::CompleteCopyLeft);
     EXPECT_TRUE(RemoteUpload::IsTemporaryName(RemoteUpload::FileName(refused.Upload.Leftover)))
@@ -332,8 +331,8 @@ TEST(FtpClientVsftpdDropBoxTests, ACompleteCopyThatCannotBePutInPlaceOrRemovedIs
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_TRUE(copy.readAll() == content);
 
-    const FtpTransferResult inPlace = upload(UploadPlan{false, true});
-    EXPECT_TRUE(inPlace.Success) << inPlace.ErrorMessage.value_or(QString()).toStdString();
+    const UploadResult inPlace = upload(UploadPlan{false, true});
+    EXPECT_TRUE(inPlace.Outcome.has_value()) << WhyFailed(inPlace.Outcome);
     QFile stored(server->Root() + QStringLiteral("/upload/report.pdf"));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(stored.readAll() == content);
@@ -359,8 +358,8 @@ TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
         QFile file(target);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    const FtpTransferResult missing = download(QStringLiteral("/nope.bin"));
-    EXPECT_FALSE(missing.Success);
+    const Result<> missing = download(QStringLiteral("/nope.bin"));
+    EXPECT_FALSE(missing.has_value());
     EXPECT_EQ(content(), QByteArray("old content"));
 
     const QByteArray fresh = RandomBytes(300'000);
@@ -369,8 +368,8 @@ TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
         ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
         stored.write(fresh);
     }
-    const FtpTransferResult done = download(QStringLiteral("/upload/fresh.bin"));
-    ASSERT_TRUE(done.Success) << done.ErrorMessage.value_or(QString()).toStdString();
+    const Result<> done = download(QStringLiteral("/upload/fresh.bin"));
+    ASSERT_TRUE(done.has_value()) << WhyFailed(done);
     EXPECT_TRUE(content() == fresh);
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
 }
@@ -378,31 +377,31 @@ TEST_F(FtpClientVsftpdTests, DownloadToAFileKeepsTheOldFileOnFailure)
 TEST_F(FtpClientVsftpdTests, FailuresComeBackAsResults)
 {
     // A missing file: the server's reply line.
-    const FtpTransferResult missing = Async::WaitFor(
+    const FtpDownloadResult missing = Async::WaitFor(
         m_service.DownloadAsync(Host, m_server->Port(), FtpSecurityMode::ExplicitTls, Pin(), Anonymous, QString(),
                                 QStringLiteral("/nope.bin"), {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(missing.Success);
-    EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->startsWith(QStringLiteral("550")))
-        << missing.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(missing.Kind, FailureKind::HostError);
-    EXPECT_EQ(missing.Data, std::nullopt);
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_TRUE(FailedMessage(missing) && FailedMessage(missing)->startsWith(QStringLiteral("550")))
+        << WhyFailed(missing);
+    EXPECT_EQ(FailedKind(missing), FailureKind::HostError);
+    EXPECT_EQ(FailedStage(missing), FailureStage::Command);
 
     // A refused login: the login text and the reply line.
     const FtpListResult login = Async::WaitFor(m_service.ListDirectoryAsync(
         Host, m_server->Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("nobody"), QStringLiteral("x"),
         QStringLiteral("/"), Async::CancellationToken::None()));
-    EXPECT_FALSE(login.Success);
-    EXPECT_TRUE(login.ErrorMessage && login.ErrorMessage->contains(QStringLiteral("530")))
-        << login.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(login.Kind, FailureKind::LoginRefused);
+    EXPECT_FALSE(login.has_value());
+    EXPECT_TRUE(FailedMessage(login) && FailedMessage(login)->contains(QStringLiteral("530"))) << WhyFailed(login);
+    EXPECT_EQ(FailedKind(login), FailureKind::LoginRefused);
+    EXPECT_EQ(FailedStage(login), FailureStage::Login);
 
     // The caller's cancellation is a failed result too.
     Async::CancellationTokenSource cancel;
     cancel.Cancel();
     const FtpListResult canceled = List(QStringLiteral("/"), Pin(), FtpSecurityMode::ExplicitTls, cancel.Token());
-    EXPECT_FALSE(canceled.Success);
-    EXPECT_EQ(canceled.ErrorMessage, Async::OperationCanceledError().Message());
-    EXPECT_EQ(canceled.Kind, FailureKind::Cancelled);
+    EXPECT_FALSE(canceled.has_value());
+    EXPECT_EQ(FailedMessage(canceled), Async::OperationCanceledError().Message());
+    EXPECT_EQ(FailedKind(canceled), FailureKind::Cancelled);
 }
 
 // vsftpd refuses (522) a data connection that does not resume the control
@@ -425,12 +424,12 @@ TEST(FtpClientVsftpdTls13Tests, DataConnectionsResumeTheSessionOverTls13)
     const FtpListResult listing =
         Async::WaitFor(service.ListDirectoryAsync(Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous,
                                                   QString(), QStringLiteral("/"), Async::CancellationToken::None()));
-    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-    const FtpTransferResult downloaded = Async::WaitFor(
+    ASSERT_TRUE(listing.has_value()) << WhyFailed(listing);
+    const FtpDownloadResult downloaded = Async::WaitFor(
         service.DownloadAsync(Host, server->Port(), FtpSecurityMode::ExplicitTls, pin, Anonymous, QString(),
                               QStringLiteral("/file.bin"), {}, Async::CancellationToken::None()));
-    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_TRUE(downloaded.Data == content);
+    ASSERT_TRUE(downloaded.has_value()) << WhyFailed(downloaded);
+    EXPECT_TRUE(ValueOf(downloaded) == content);
 }
 
 TEST(FtpClientNoServerTests, NothingListeningOrNoAnswer)
@@ -440,30 +439,31 @@ TEST(FtpClientNoServerTests, NothingListeningOrNoAnswer)
     const int closed = refusing.Port();
     const FtpTlsProbeResult probe =
         Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closed, Async::CancellationToken::None()));
-    EXPECT_FALSE(probe.Success);
-    EXPECT_TRUE(probe.ErrorMessage && !probe.ErrorMessage->isEmpty());
-    EXPECT_EQ(probe.Kind, FailureKind::Refused);
+    EXPECT_FALSE(probe.has_value());
+    EXPECT_TRUE(FailedMessage(probe) && !FailedMessage(probe)->isEmpty());
+    EXPECT_EQ(FailedKind(probe), FailureKind::Refused);
     const FtpListResult listing =
         Async::WaitFor(service.ListDirectoryAsync(Host, closed, FtpSecurityMode::Plain, std::nullopt, Anonymous,
                                                   QString(), QStringLiteral("/"), Async::CancellationToken::None()));
-    EXPECT_FALSE(listing.Success);
-    EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(QStringLiteral("refused"), Qt::CaseInsensitive))
-        << listing.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(listing.Kind, FailureKind::Refused);
+    EXPECT_FALSE(listing.has_value());
+    EXPECT_TRUE(FailedMessage(listing) &&
+                FailedMessage(listing)->contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << WhyFailed(listing);
+    EXPECT_EQ(FailedKind(listing), FailureKind::Refused);
 
     // A name that does not resolve.
     const FtpListResult unknown = Async::WaitFor(
         service.ListDirectoryAsync(QStringLiteral("no-such-host.invalid"), 21, FtpSecurityMode::Plain, std::nullopt,
                                    Anonymous, QString(), QStringLiteral("/"), Async::CancellationToken::None()));
-    EXPECT_EQ(unknown.Kind, FailureKind::HostNotFound) << unknown.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(FailedKind(unknown), FailureKind::HostNotFound) << WhyFailed(unknown);
 
     // A server that never greets: the probe gives up after its time budget.
     SilentListener silent;
     const FtpTlsProbeResult silentProbe =
         Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, silent.Port(), Async::CancellationToken::None()));
-    EXPECT_FALSE(silentProbe.Success);
-    EXPECT_TRUE(silentProbe.ErrorMessage && silentProbe.ErrorMessage->contains(QStringLiteral("10 seconds")));
-    EXPECT_EQ(silentProbe.Kind, FailureKind::TimedOut);
+    EXPECT_FALSE(silentProbe.has_value());
+    EXPECT_TRUE(FailedMessage(silentProbe) && FailedMessage(silentProbe)->contains(QStringLiteral("10 seconds")));
+    EXPECT_EQ(FailedKind(silentProbe), FailureKind::TimedOut);
 }
 
 } // namespace

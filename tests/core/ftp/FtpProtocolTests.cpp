@@ -3,8 +3,10 @@
 #include "core/ftp/FtpClientService.h"
 
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ResultParts.h"
 #include "tests/support/ScriptedFtpServer.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -77,9 +79,9 @@ TEST(FtpProtocolTests, LoginWithoutPasswordMultiLineGreetingAndMlsd125)
     self = &server;
 
     const FtpListResult listing = List(server);
-    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(listing) << WhyFailed(listing);
     const QList<FtpDirectoryEntry> expected{{QStringLiteral("sub"), true, 0}, {QStringLiteral("a.txt"), false, 3}};
-    EXPECT_EQ(listing.Entries, expected);
+    EXPECT_EQ(*listing, expected);
     EXPECT_EQ(server.DataConnections(), 1);
     // The QUIT left before the client returned; the server reads it now.
     QDeadlineTimer deadline(2000);
@@ -150,10 +152,8 @@ TEST(FtpProtocolTests, MalformedOrRefusedRepliesBecomeFailedResults)
         ScriptedFtpServer server(c.greeting, script, c.closeAfterGreeting);
         self = &server;
         const FtpListResult listing = List(server);
-        EXPECT_FALSE(listing.Success) << c.name;
-        EXPECT_EQ(listing.Entries, std::nullopt) << c.name;
-        EXPECT_TRUE(listing.ErrorMessage && listing.ErrorMessage->contains(c.expectedInMessage))
-            << c.name << ": " << listing.ErrorMessage.value_or(QString()).toStdString();
+        ASSERT_FALSE(listing) << c.name;
+        EXPECT_TRUE(listing.error().Message.contains(c.expectedInMessage)) << c.name << ": " << WhyFailed(listing);
     }
 }
 
@@ -202,16 +202,20 @@ TEST(FtpProtocolTests, TransferFailuresKeepTheirKind)
                                  }));
         self = &server;
         FtpClientService service;
-        const FtpTransferResult result =
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        const Result<> result =
             c.upload
                 ? Async::WaitFor(service.UploadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
                                                      QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("/f"),
                                                      QByteArray(1000, 'u'), {}, Async::CancellationToken::None()))
-                : Async::WaitFor(service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
-                                                       QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("/f"),
-                                                       {}, Async::CancellationToken::None()));
-        EXPECT_FALSE(result.Success) << c.name;
-        EXPECT_EQ(result.Kind, c.kind) << c.name << ": " << result.ErrorMessage.value_or(QString()).toStdString();
+                      .Outcome
+                : Async::WaitFor(service.DownloadToAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt,
+                                                         QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("/f"),
+                                                         sink, {}, Async::CancellationToken::None()));
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().Kind, c.kind) << c.name << ": " << WhyFailed(result);
+        EXPECT_EQ(result.error().Stage, FailureStage::Command) << c.name;
     }
 }
 
@@ -247,11 +251,11 @@ TEST(FtpProtocolTests, DownloadProgressFollowsTheAnnouncedSize)
         self = &server;
         FtpClientService service;
         QList<double> progress;
-        const FtpTransferResult result = Async::WaitFor(service.DownloadAsync(
+        const FtpDownloadResult result = Async::WaitFor(service.DownloadAsync(
             Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"), QStringLiteral("p"),
             QStringLiteral("/f"), [&](double f) { progress << f; }, Async::CancellationToken::None()));
-        ASSERT_TRUE(result.Success) << c.name << ": " << result.ErrorMessage.value_or(QString()).toStdString();
-        EXPECT_TRUE(result.Data == content) << c.name;
+        ASSERT_TRUE(result) << c.name << ": " << WhyFailed(result);
+        EXPECT_TRUE(*result == content) << c.name;
         EXPECT_EQ(!progress.isEmpty(), c.expectProgress) << c.name;
         if (c.expectProgress && !progress.isEmpty()) {
             EXPECT_DOUBLE_EQ(progress.last(), c.lastProgress) << c.name;
@@ -266,18 +270,19 @@ TEST(FtpProtocolTests, ProbeOutcomes)
     ScriptedFtpServer refusing({"220 Ready"}, [](const QByteArray&) -> Answer { return {{"502 No TLS here"}}; });
     const FtpTlsProbeResult refused =
         Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, refusing.Port(), Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_EQ(refused.ErrorMessage, FtpClientService::TlsRefusedText() + QStringLiteral("502 No TLS here"));
-    EXPECT_EQ(refused.FingerprintSha256, std::nullopt);
+    EXPECT_EQ(FailedMessage(refused), FtpClientService::TlsRefusedText() + QStringLiteral("502 No TLS here"));
+    EXPECT_EQ(FailedKind(refused), FailureKind::HostError);
+    EXPECT_EQ(FailedStage(refused), FailureStage::Connect);
 
-    // The server closing before it replies is a protocol error, which the
-    // probe (alone among the operations) lets out.
+    // The server closing before it replies: a connection lost, a result
+    // like every other failure of the probe.
     ScriptedFtpServer closing({"220 Ready"}, [](const QByteArray&) -> Answer {
         return {{}, std::nullopt, false, {}, true};
     });
-    EXPECT_THROW(
-        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), Async::CancellationToken::None())),
-        FtpProtocolException);
+    const FtpTlsProbeResult cut =
+        Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, closing.Port(), Async::CancellationToken::None()));
+    EXPECT_EQ(FailedKind(cut), FailureKind::ConnectionLost) << WhyFailed(cut);
+    EXPECT_EQ(FailedStage(cut), FailureStage::Connect);
 }
 
 // A server that takes AUTH TLS and then answers the client's hello in plain
@@ -305,9 +310,8 @@ TEST(FtpProtocolTests, AHandshakeWithAPeerThatDoesNotSpeakTlsSaysSo)
     FtpClientService service;
     const FtpTlsProbeResult probe =
         Async::WaitFor(service.ProbeTlsFingerprintAsync(Host, server.serverPort(), Async::CancellationToken::None()));
-    EXPECT_FALSE(probe.Success);
-    EXPECT_EQ(probe.Kind, FailureKind::ProtocolError) << probe.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(probe.Statement, UserText::Reason("tls.notTls")) << probe.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(FailedKind(probe), FailureKind::ProtocolError) << WhyFailed(probe);
+    EXPECT_EQ(FailedStatement(probe), UserText::Reason("tls.notTls")) << WhyFailed(probe);
 }
 
 TEST(FtpProtocolTests, CancelingAStalledTransferGivesAFailedResult)
@@ -323,12 +327,11 @@ TEST(FtpProtocolTests, CancelingAStalledTransferGivesAFailedResult)
     self = &server;
     FtpClientService service;
     Async::CancellationTokenSource cancel(std::chrono::milliseconds(300));
-    const FtpTransferResult result = Async::WaitFor(
+    const FtpDownloadResult result = Async::WaitFor(
         service.DownloadAsync(Host, server.Port(), FtpSecurityMode::Plain, std::nullopt, QStringLiteral("u"),
                               QStringLiteral("p"), QStringLiteral("/f"), {}, cancel.Token()));
-    EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
-    EXPECT_EQ(result.Data, std::nullopt);
+    EXPECT_EQ(FailedMessage(result), Async::OperationCanceledError().Message());
+    EXPECT_EQ(FailedKind(result), FailureKind::Cancelled);
 }
 
 } // namespace

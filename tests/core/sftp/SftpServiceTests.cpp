@@ -7,6 +7,7 @@
 #include "tests/support/CutUpload.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ResultParts.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/SshTestBed.h"
 
@@ -105,23 +106,22 @@ TEST_F(SftpServiceTests, ListsDirectoriesFirstKeepingTheParentAndDroppingItself)
     }
     const SftpListResult listing =
         Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None()));
-    ASSERT_TRUE(listing.Success) << listing.ErrorMessage.value_or(QString()).toStdString();
-    ASSERT_TRUE(listing.Entries);
+    ASSERT_TRUE(listing.has_value()) << WhyFailed(listing);
     QStringList names;
-    for (const SftpDirectoryEntry& entry : *listing.Entries) {
+    for (const SftpDirectoryEntry& entry : listing->Entries) {
         names << entry.Name;
     }
     EXPECT_EQ(names, (QStringList{"..", "A_dir", "b_dir", "a.txt", "z.txt"}));
-    EXPECT_TRUE(listing.Entries->at(0).IsDirectory);
-    EXPECT_FALSE(listing.Entries->at(3).IsDirectory);
-    EXPECT_EQ(listing.Entries->at(3).Size, 5);
+    EXPECT_TRUE(listing->Entries.at(0).IsDirectory);
+    EXPECT_FALSE(listing->Entries.at(3).IsDirectory);
+    EXPECT_EQ(listing->Entries.at(3).Size, 5);
 
     const SftpListResult missing = Async::WaitFor(
         m_service.ListDirectoryAsync(Target(), m_folder + QStringLiteral("/nope"), Async::CancellationToken::None()));
-    EXPECT_FALSE(missing.Success);
-    EXPECT_FALSE(missing.HostKeyMismatch);
-    EXPECT_TRUE(missing.ErrorMessage && missing.ErrorMessage->contains(QStringLiteral("No such file")))
-        << missing.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_NE(FailedKind(missing), FailureKind::IdentityChanged);
+    EXPECT_TRUE(FailedMessage(missing) && FailedMessage(missing)->contains(QStringLiteral("No such file")))
+        << WhyFailed(missing);
     EXPECT_EQ(OpenConnections(), 0);
 }
 
@@ -138,21 +138,21 @@ TEST_F(SftpServiceTests, APathWithANulIsRefused)
 
     const SftpListResult listing =
         Async::WaitFor(m_service.ListDirectoryAsync(Target(), cut, Async::CancellationToken::None()));
-    EXPECT_FALSE(listing.Success);
-    EXPECT_FALSE(listing.Entries);
-    EXPECT_EQ(listing.Kind, FailureKind::InvalidInput);
-    EXPECT_EQ(listing.Statement, refused);
+    EXPECT_FALSE(listing.has_value());
+    EXPECT_FALSE(listing.has_value());
+    EXPECT_EQ(FailedKind(listing), FailureKind::InvalidInput);
+    EXPECT_EQ(FailedStatement(listing), refused);
     const SftpDownloadResult download = Async::WaitFor(m_service.DownloadAsync(
         Target(), m_folder + QStringLiteral("/kept.txt") + QChar(u'\0'), {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(download.Success);
-    EXPECT_EQ(download.Statement, refused);
+    EXPECT_FALSE(download.has_value());
+    EXPECT_EQ(FailedStatement(download), refused);
     QBuffer content;
     content.setData("new");
     content.open(QIODevice::ReadOnly);
     const SftpUploadResult upload = Async::WaitFor(m_service.UploadAsync(
         Target(), content, m_folder + QStringLiteral("/kept.txt") + QChar(u'\0') + QStringLiteral(".x"), Replace, {},
         Async::CancellationToken::None()));
-    EXPECT_FALSE(upload.Success);
+    EXPECT_FALSE(upload.Outcome.has_value());
     EXPECT_EQ(ReadFile(m_folder + QStringLiteral("/kept.txt")), "kept");
     EXPECT_EQ(FolderNames(), QStringList{QStringLiteral("kept.txt")});
 }
@@ -173,11 +173,11 @@ TEST_F(SftpServiceTests, LinksToFoldersAreFoldersAndAnEmptyPathIsHome)
 
     const SftpListResult listing =
         Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None()));
-    ASSERT_TRUE(listing.Success && listing.Entries) << listing.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(listing.Path, m_folder);
+    ASSERT_TRUE(listing.has_value()) << WhyFailed(listing);
+    EXPECT_EQ(listing->Path, m_folder);
     QStringList folders;
     QStringList files;
-    for (const SftpDirectoryEntry& entry : *listing.Entries) {
+    for (const SftpDirectoryEntry& entry : listing->Entries) {
         (entry.IsDirectory ? folders : files) << entry.Name;
     }
     EXPECT_EQ(folders, (QStringList{"..", "real", "to-folder"}));
@@ -188,8 +188,8 @@ TEST_F(SftpServiceTests, LinksToFoldersAreFoldersAndAnEmptyPathIsHome)
     const QString home = QFileInfo(QFile::decodeName(account->pw_dir)).canonicalFilePath();
     const SftpListResult homeListing =
         Async::WaitFor(m_service.ListDirectoryAsync(Target(), QString(), Async::CancellationToken::None()));
-    ASSERT_TRUE(homeListing.Success) << homeListing.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(homeListing.Path, home.isEmpty() ? QStringLiteral("/") : home);
+    ASSERT_TRUE(homeListing.has_value()) << WhyFailed(homeListing);
+    EXPECT_EQ(homeListing->Path, home.isEmpty() ? QStringLiteral("/") : home);
 }
 
 TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
@@ -205,7 +205,7 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
     QList<double> upProgress;
     const SftpUploadResult uploaded = Async::WaitFor(m_service.UploadAsync(
         Target(), source, remote, Replace, [&](double f) { upProgress << f; }, Async::CancellationToken::None()));
-    ASSERT_TRUE(uploaded.Success) << uploaded.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(uploaded.Outcome.has_value()) << WhyFailed(uploaded.Outcome);
     EXPECT_TRUE(source.isOpen());
     QFile stored(remote);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -216,18 +216,17 @@ TEST_F(SftpServiceTests, TwentyMegabytesUpAndDownArriveIntact)
     QList<double> downProgress;
     const SftpDownloadResult downloaded = Async::WaitFor(m_service.DownloadAsync(
         Target(), remote, [&](double f) { downProgress << f; }, Async::CancellationToken::None()));
-    ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_TRUE(downloaded.Data == content);
+    ASSERT_TRUE(downloaded.has_value()) << WhyFailed(downloaded);
+    EXPECT_TRUE(ValueOf(downloaded) == content);
     ASSERT_FALSE(downProgress.isEmpty());
     EXPECT_TRUE(std::is_sorted(downProgress.begin(), downProgress.end()));
     EXPECT_DOUBLE_EQ(downProgress.last(), 1.0);
 
     QFile sink(local.filePath(QStringLiteral("sink.bin")));
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
-    const SftpDownloadResult streamed =
+    const Result<> streamed =
         Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, {}, Async::CancellationToken::None()));
-    ASSERT_TRUE(streamed.Success) << streamed.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(streamed.Data, std::nullopt);
+    ASSERT_TRUE(streamed.has_value()) << WhyFailed(streamed);
     sink.close();
     ASSERT_TRUE(sink.open(QIODevice::ReadOnly));
     EXPECT_TRUE(sink.readAll() == content);
@@ -247,13 +246,13 @@ TEST_F(SftpServiceTests, EmptyAndOddSizedFiles)
         QList<double> progress;
         const SftpUploadResult uploaded = Async::WaitFor(m_service.UploadAsync(
             Target(), source, remote, Replace, [&](double f) { progress << f; }, Async::CancellationToken::None()));
-        ASSERT_TRUE(uploaded.Success) << size;
+        ASSERT_TRUE(uploaded.Outcome.has_value()) << size;
         EXPECT_EQ(progress.isEmpty(), size == 0) << size;
         QList<double> downProgress;
         const SftpDownloadResult downloaded = Async::WaitFor(m_service.DownloadAsync(
             Target(), remote, [&](double f) { downProgress << f; }, Async::CancellationToken::None()));
-        ASSERT_TRUE(downloaded.Success) << size;
-        EXPECT_TRUE(downloaded.Data == content) << size;
+        ASSERT_TRUE(downloaded.has_value()) << size;
+        EXPECT_TRUE(ValueOf(downloaded) == content) << size;
         EXPECT_EQ(downProgress.isEmpty(), size == 0) << size;
     }
 }
@@ -316,13 +315,13 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
     sink.open(QIODevice::WriteOnly);
     QElapsedTimer clock;
     clock.start();
-    const SftpDownloadResult download = Async::WaitFor(stalling.DownloadToAsync(
+    const Result<> download = Async::WaitFor(stalling.DownloadToAsync(
         Target(), remote, sink, [&](double) { stopServer(); }, Async::CancellationToken::None()));
     EXPECT_FALSE(stopped.isEmpty());
     release();
-    EXPECT_FALSE(download.Success);
-    EXPECT_EQ(download.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds."));
-    EXPECT_EQ(download.Kind, FailureKind::TimedOut);
+    EXPECT_FALSE(download.has_value());
+    EXPECT_EQ(FailedMessage(download), QStringLiteral("The SFTP server did not answer within 2 seconds."));
+    EXPECT_EQ(FailedKind(download), FailureKind::TimedOut);
     // Connect, the first block and the two seconds' stall: a hung transfer
     // would take far longer than this.
     EXPECT_LT(clock.elapsed(), 60'000) << "the stalled download took that long to end";
@@ -333,8 +332,8 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
         Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, [&](double) { stopServer(); },
         Async::CancellationToken::None()));
     release();
-    EXPECT_FALSE(upload.Success);
-    EXPECT_EQ(upload.ErrorMessage, QStringLiteral("The SFTP server did not answer within 2 seconds."));
+    EXPECT_FALSE(upload.Outcome.has_value());
+    EXPECT_EQ(FailedMessage(upload.Outcome), QStringLiteral("The SFTP server did not answer within 2 seconds."));
     // The partial copy went over a connection of its own.
     EXPECT_EQ(upload.Upload, UploadReport{});
     EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("big.bin")}));
@@ -355,10 +354,9 @@ TEST_F(SftpServiceTests, AServerThatStopsAnsweringEndsTheTransfer)
         cancel.Token());
     const SftpUploadResult cancelledResult = Async::WaitFor(std::move(cancelled));
     release();
-    EXPECT_FALSE(cancelledResult.Success);
+    EXPECT_FALSE(cancelledResult.Outcome.has_value());
     // Ended by the cancel, not by the thirty seconds' stall limit.
-    EXPECT_EQ(cancelledResult.Kind, FailureKind::Cancelled)
-        << cancelledResult.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(FailedKind(cancelledResult.Outcome), FailureKind::Cancelled) << WhyFailed(cancelledResult.Outcome);
     EXPECT_EQ(cancelledResult.Upload, UploadReport{});
     // Within moments, plus the cleanup's own connection on a loaded machine.
     EXPECT_LT(sinceCancel.elapsed(), 25'000) << "the cancelled upload took that long to end";
@@ -388,11 +386,11 @@ TEST_F(SftpServiceTests, ASessionDroppedMidTransferIsALostConnection)
     };
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
-    const SftpDownloadResult download =
+    const Result<> download =
         Async::WaitFor(m_service.DownloadToAsync(Target(), remote, sink, drop, Async::CancellationToken::None()));
     EXPECT_TRUE(dropped);
-    EXPECT_FALSE(download.Success);
-    EXPECT_EQ(download.Kind, FailureKind::ConnectionLost) << download.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(download.has_value());
+    EXPECT_EQ(FailedKind(download), FailureKind::ConnectionLost) << WhyFailed(download);
 
     dropped = false;
     QFile source(remote);
@@ -400,8 +398,8 @@ TEST_F(SftpServiceTests, ASessionDroppedMidTransferIsALostConnection)
     const SftpUploadResult upload = Async::WaitFor(m_service.UploadAsync(
         Target(), source, m_folder + QStringLiteral("/copy.bin"), Replace, drop, Async::CancellationToken::None()));
     EXPECT_TRUE(dropped);
-    EXPECT_FALSE(upload.Success);
-    EXPECT_EQ(upload.Kind, FailureKind::ConnectionLost) << upload.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(upload.Outcome.has_value());
+    EXPECT_EQ(FailedKind(upload.Outcome), FailureKind::ConnectionLost) << WhyFailed(upload.Outcome);
     EXPECT_EQ(OpenConnections(), 0);
 }
 
@@ -448,10 +446,10 @@ TEST_F(SftpServiceTests, UploadsNeverDestroyTheFileTheyReplace)
         EXPECT_EQ(result.Upload, UploadReport{});
         EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("old.bin")}));
         if (stop == Stop::CancelAtTheEnd) {
-            EXPECT_TRUE(result.Success) << result.ErrorMessage.value_or(QString()).toStdString();
+            EXPECT_TRUE(result.Outcome.has_value()) << WhyFailed(result.Outcome);
             EXPECT_TRUE(ReadFile(remote) == replacement);
         } else {
-            EXPECT_FALSE(result.Success);
+            EXPECT_FALSE(result.Outcome.has_value());
             EXPECT_TRUE(ReadFile(remote) == old);
         }
     }
@@ -479,7 +477,7 @@ TEST(SftpCutUpload, DISABLED_UploadUntilKilled)
     const SftpUploadResult ended =
         Async::WaitFor(service.UploadAsync(target, source, CutUpload::Setting(QStringLiteral("PATH")), Replace,
                                            CutUpload::HoldingProgress(), Async::CancellationToken::None()));
-    ADD_FAILURE() << "the upload ended: " << ended.ErrorMessage.value_or(QString()).toStdString();
+    ADD_FAILURE() << "the upload ended: " << WhyFailed(ended.Outcome);
 }
 
 // An upload cut off by a killed application leaves its temporary file and
@@ -526,14 +524,14 @@ TEST_F(SftpServiceTests, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
     source.open(QIODevice::ReadOnly);
     ASSERT_TRUE(
         Async::WaitFor(m_service.UploadAsync(Target(), source, remote, Replace, {}, Async::CancellationToken::None()))
-            .Success);
+            .Outcome.has_value());
     EXPECT_TRUE(FolderNames().contains(name));
 
     ASSERT_TRUE(CutUpload::Age(leftover, 25));
     source.seek(0);
     const SftpUploadResult next =
         Async::WaitFor(m_service.UploadAsync(Target(), source, remote, Replace, {}, Async::CancellationToken::None()));
-    EXPECT_TRUE(next.Success) << next.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(next.Outcome.has_value()) << WhyFailed(next.Outcome);
     EXPECT_EQ(ReadFile(remote), QByteArray("new content"));
     EXPECT_EQ(FolderNames(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
 
@@ -547,9 +545,9 @@ TEST_F(SftpServiceTests, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
     ASSERT_TRUE(CutUpload::Age(m_folder + QLatin1Char('/') + listedAway, 25));
     const SftpListResult listing =
         Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None()));
-    ASSERT_TRUE(listing.Success);
+    ASSERT_TRUE(listing.has_value());
     QStringList listed;
-    for (const SftpDirectoryEntry& entry : *listing.Entries) {
+    for (const SftpDirectoryEntry& entry : listing->Entries) {
         listed.append(entry.Name);
     }
     EXPECT_FALSE(listed.contains(listedAway));
@@ -575,7 +573,7 @@ TEST_F(SftpServiceTests, UploadRefusalsSayWhyAndSendNothing)
     content.open(QIODevice::ReadOnly);
     const SftpUploadResult kept = Async::WaitFor(
         m_service.UploadAsync(Target(), content, remote, UploadPlan{}, {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(kept.Success);
+    EXPECT_FALSE(kept.Outcome.has_value());
     EXPECT_EQ(kept.Upload.Refusal, UploadRefusal::Exists);
     EXPECT_EQ(ReadFile(remote), QByteArray("old"));
 
@@ -585,16 +583,17 @@ TEST_F(SftpServiceTests, UploadRefusalsSayWhyAndSendNothing)
     content.seek(0);
     const SftpUploadResult refused =
         Async::WaitFor(m_service.UploadAsync(Target(), content, remote, Replace, {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
+    EXPECT_FALSE(refused.Outcome.has_value());
     EXPECT_EQ(refused.Upload.Refusal, UploadRefusal::TemporaryRefused);
-    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("Permission denied")))
-        << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(FailedMessage(refused.Outcome) &&
+                FailedMessage(refused.Outcome)->contains(QStringLiteral("Permission denied")))
+        << WhyFailed(refused.Outcome);
     EXPECT_EQ(ReadFile(remote), QByteArray("old"));
 
     content.seek(0);
     const SftpUploadResult direct = Async::WaitFor(
         m_service.UploadAsync(Target(), content, remote, UploadPlan{true, true}, {}, Async::CancellationToken::None()));
-    EXPECT_TRUE(direct.Success) << direct.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(direct.Outcome.has_value()) << WhyFailed(direct.Outcome);
     EXPECT_EQ(ReadFile(remote), QByteArray("new"));
     EXPECT_EQ(FolderNames(), QStringList({QStringLiteral("kept.txt")}));
 }
@@ -610,16 +609,16 @@ TEST_F(SftpServiceTests, RefusedWritesAndFoldersStateTheirReasons)
     const QString full = QStringLiteral("/dev/full");
     const SftpUploadResult refused = Async::WaitFor(
         m_service.UploadAsync(Target(), content, full, UploadPlan{true, true}, {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_EQ(refused.Kind, FailureKind::HostError) << refused.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(refused.Statement, UserText::Reason("sftp.writeFailed", {full}));
+    EXPECT_FALSE(refused.Outcome.has_value());
+    EXPECT_EQ(FailedKind(refused.Outcome), FailureKind::HostError) << WhyFailed(refused.Outcome);
+    EXPECT_EQ(FailedStatement(refused.Outcome), UserText::Reason("sftp.writeFailed", {full}));
 
     content.seek(0);
     const SftpUploadResult folder = Async::WaitFor(
         m_service.UploadAsync(Target(), content, m_folder, UploadPlan{}, {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(folder.Success);
-    EXPECT_EQ(folder.Kind, FailureKind::InvalidInput);
-    EXPECT_EQ(folder.Statement, UserText::Of("files.targetIsFolder", {m_folder}));
+    EXPECT_FALSE(folder.Outcome.has_value());
+    EXPECT_EQ(FailedKind(folder.Outcome), FailureKind::InvalidInput);
+    EXPECT_EQ(FailedStatement(folder.Outcome), UserText::Of("files.targetIsFolder", {m_folder}));
 }
 
 // ssh-keygen -l prints the pin after "SHA256:"; copied that way it still
@@ -633,16 +632,16 @@ TEST_F(SftpServiceTests, PinForms)
     const SftpUploadResult prefixed = Async::WaitFor(
         m_service.UploadAsync(PasswordTarget(QStringLiteral("SHA256:") + m_sshd->HostKeyFingerprint()), content,
                               m_folder + QStringLiteral("/x"), Replace, {}, Async::CancellationToken::None()));
-    EXPECT_TRUE(prefixed.Success) << prefixed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(prefixed.Outcome.has_value()) << WhyFailed(prefixed.Outcome);
 
     content.seek(0);
     const SftpUploadResult none =
         Async::WaitFor(m_service.UploadAsync(PasswordTarget(QString()), content, m_folder + QStringLiteral("/y"),
                                              Replace, {}, Async::CancellationToken::None()));
-    EXPECT_TRUE(none.HostKeyMismatch);
-    EXPECT_EQ(none.ErrorMessage, QStringLiteral("No fingerprint has been confirmed for this server; it presented ") +
-                                     m_sshd->HostKeyFingerprint() +
-                                     QStringLiteral(". Confirm its fingerprint before connecting."));
+    EXPECT_EQ(FailedKind(none.Outcome), FailureKind::IdentityChanged);
+    EXPECT_EQ(FailedMessage(none.Outcome),
+              QStringLiteral("No fingerprint has been confirmed for this server; it presented ") +
+                  m_sshd->HostKeyFingerprint() + QStringLiteral(". Confirm its fingerprint before connecting."));
 }
 
 TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
@@ -663,11 +662,11 @@ TEST_F(SftpServiceTests, AWrongPinIsRefusedBeforeAnyLoginAttempt)
         const SftpUploadResult result =
             Async::WaitFor(m_service.UploadAsync(PasswordTarget(pin), content, m_folder + QStringLiteral("/x"), Replace,
                                                  {}, Async::CancellationToken::None()));
-        EXPECT_FALSE(result.Success);
-        EXPECT_TRUE(result.HostKeyMismatch);
-        EXPECT_EQ(result.ErrorMessage, PinMismatchMessage(pin, real));
-        EXPECT_EQ(result.Statement, PinMismatchStatement(pin, real));
-        EXPECT_EQ(result.Kind, FailureKind::IdentityChanged);
+        EXPECT_FALSE(result.Outcome.has_value());
+        EXPECT_EQ(FailedKind(result.Outcome), FailureKind::IdentityChanged);
+        EXPECT_EQ(FailedMessage(result.Outcome), PinMismatchMessage(pin, real));
+        EXPECT_EQ(FailedStatement(result.Outcome), PinMismatchStatement(pin, real));
+        EXPECT_EQ(FailedStage(result.Outcome), FailureStage::Identity);
     }
     EXPECT_FALSE(QFile::exists(m_folder + QStringLiteral("/x")));
     ASSERT_TRUE(m_sshd->WaitForLog(QStringLiteral("[preauth]")));
@@ -683,17 +682,17 @@ TEST_F(SftpServiceTests, LogsFailuresButNoPassword)
     LogCapture log;
     const QString wrong = QStringLiteral("Wrong-sftp-pw-9913");
     EXPECT_TRUE(
-        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None())).Success);
+        Async::WaitFor(m_service.ListDirectoryAsync(Target(), m_folder, Async::CancellationToken::None())).has_value());
     const Endpoints::EndpointConfig refused = m_bed.PasswordEndpoint(*m_sshd, wrong);
     EXPECT_FALSE(Async::WaitFor(m_service.ListDirectoryAsync({QStringLiteral("127.0.0.1"), m_sshd->Port(), QString(),
                                                               Endpoints::AuthMethod::Identity,
                                                               *refused.Auth.CredentialId, m_sshd->HostKeyFingerprint()},
                                                              m_folder, Async::CancellationToken::None()))
-                     .Success);
+                     .has_value());
     const QString stale = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
-    EXPECT_TRUE(
-        Async::WaitFor(m_service.ListDirectoryAsync(PasswordTarget(stale), m_folder, Async::CancellationToken::None()))
-            .HostKeyMismatch);
+    EXPECT_EQ(FailedKind(Async::WaitFor(
+                  m_service.ListDirectoryAsync(PasswordTarget(stale), m_folder, Async::CancellationToken::None()))),
+              FailureKind::IdentityChanged);
 
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("tollgard.ftp: SFTP to 127.0.0.1 port %1 failed").arg(m_sshd->Port())))
@@ -711,7 +710,7 @@ TEST_F(SftpServiceTests, LoginOutcomes)
     target.Username = QStringLiteral("someone-else");
     const SftpListResult identity =
         Async::WaitFor(m_service.ListDirectoryAsync(target, m_folder, Async::CancellationToken::None()));
-    EXPECT_TRUE(identity.Success) << identity.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(identity.has_value()) << WhyFailed(identity);
 
     // A key, with the user name from the target.
     const Endpoints::EndpointConfig keyEndpoint = m_bed.KeyEndpoint(*m_sshd);
@@ -723,7 +722,7 @@ TEST_F(SftpServiceTests, LoginOutcomes)
                          m_sshd->HostKeyFingerprint()};
     const SftpListResult key =
         Async::WaitFor(m_service.ListDirectoryAsync(keyTarget, m_folder, Async::CancellationToken::None()));
-    EXPECT_TRUE(key.Success) << key.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(key.has_value()) << WhyFailed(key);
 
     // A rejected password is a failed result, not a mismatch.
     const Endpoints::EndpointConfig wrong = m_bed.PasswordEndpoint(*m_sshd, QStringLiteral("wrong"));
@@ -731,10 +730,10 @@ TEST_F(SftpServiceTests, LoginOutcomes)
         {QStringLiteral("127.0.0.1"), m_sshd->Port(), QString(), Endpoints::AuthMethod::Identity,
          *wrong.Auth.CredentialId, m_sshd->HostKeyFingerprint()},
         m_folder, Async::CancellationToken::None()));
-    EXPECT_FALSE(rejected.Success);
-    EXPECT_FALSE(rejected.HostKeyMismatch);
-    EXPECT_TRUE(rejected.ErrorMessage && !rejected.ErrorMessage->isEmpty());
-    EXPECT_EQ(rejected.Kind, FailureKind::LoginRefused);
+    EXPECT_FALSE(rejected.has_value());
+    EXPECT_TRUE(FailedMessage(rejected) && !FailedMessage(rejected)->isEmpty());
+    EXPECT_EQ(FailedKind(rejected), FailureKind::LoginRefused);
+    EXPECT_EQ(FailedStage(rejected), FailureStage::Login);
 
     // Unusable credentials and targets are raised before anything is sent.
     keyTarget.Username = QStringLiteral("  ");

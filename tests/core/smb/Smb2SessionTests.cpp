@@ -4,6 +4,7 @@
 #include "core/smb/Smb2Session.h"
 #include "core/smb/SmbClientService.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ResultParts.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -12,6 +13,9 @@
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Smb;
+using Tollgard::Tests::FailedKind;
+using Tollgard::Tests::FailedMessage;
+using Tollgard::Tests::FailedStatement;
 using Tollgard::Tests::FakeSmbServer;
 using Tollgard::Tests::SmbRequest;
 
@@ -44,7 +48,7 @@ struct Fixture {
             SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), password, QString()},
             QString(), Async::CancellationToken::None()));
     }
-    SmbTransferResult Download(SmbProgress progress = {})
+    SmbDownloadResult Download(SmbProgress progress = {})
     {
         return Async::WaitFor(Service.DownloadAsync(
             SmbConnection{Host, Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()},
@@ -64,7 +68,7 @@ TEST(Smb2Session, NumbersSignsAndTearsDownEveryRequest)
 {
     Fixture f({.DirectoryPages = {{QStringLiteral("a")}}});
     const SmbListResult listed = f.List();
-    ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+    ASSERT_TRUE(listed.Entries.has_value()) << Message(FailedMessage(listed.Entries)).toStdString();
 
     const QList<SmbRequest>& requests = f.Server.Requests();
     // NEGOTIATE, two SESSION_SETUPs, TREE_CONNECT, CREATE, two QUERY_DIRECTORY, CLOSE, TREE_DISCONNECT, LOGOFF.
@@ -120,7 +124,7 @@ TEST(Smb2Session, NegotiateClampsSizesAndRefusesOtherDialects)
     for (const auto& c : failures) {
         Fixture f(c.options);
         const SmbListResult listed = f.List();
-        EXPECT_EQ(Message(listed.ErrorMessage), QString::fromUtf8(c.message));
+        EXPECT_EQ(Message(FailedMessage(listed.Entries)), QString::fromUtf8(c.message));
         // Nothing follows the failed NEGOTIATE, and the connection is closed.
         EXPECT_EQ(f.Server.Requests().size(), 1);
         QCoreApplication::processEvents();
@@ -133,20 +137,21 @@ TEST(Smb2Session, NegotiateClampsSizesAndRefusesOtherDialects)
 TEST(Smb2Session, RejectedLoginIsReportedAndLoggedOffUnsigned)
 {
     Fixture f({.SecondSessionSetupStatus = 0xC000006D});
-    EXPECT_EQ(Message(f.List().ErrorMessage), QStringLiteral("The server rejected the user name or password."));
+    EXPECT_EQ(Message(FailedMessage(f.List().Entries)),
+              QStringLiteral("The server rejected the user name or password."));
     ASSERT_EQ(Commands(f.Server), (QList<std::uint16_t>{0, 1, 1, 2}));
     EXPECT_EQ(f.Server.Requests().last().Flags, 0u);
     EXPECT_EQ(f.Server.Requests().last().SessionId, 0x77u);
 
     Fixture other({.SecondSessionSetupStatus = 0xC0000022});
-    EXPECT_EQ(Message(other.List().ErrorMessage), QStringLiteral("SMB2 authentication failed: 0xC0000022"));
+    EXPECT_EQ(Message(FailedMessage(other.List().Entries)), QStringLiteral("SMB2 authentication failed: 0xC0000022"));
 }
 
 TEST(Smb2Session, InterimRepliesAreSkipped)
 {
     Fixture f({.InterimBeforeEveryReply = true, .DirectoryPages = {{QStringLiteral("x"), QStringLiteral("d/")}}});
     const SmbListResult listed = f.List();
-    ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+    ASSERT_TRUE(listed.Entries.has_value()) << Message(FailedMessage(listed.Entries)).toStdString();
     EXPECT_EQ(*listed.Entries, (QList<SmbDirectoryEntry>{{QStringLiteral("x"), false, 1000},
                                                          {QStringLiteral("d"), true, std::nullopt}}));
 }
@@ -154,7 +159,8 @@ TEST(Smb2Session, InterimRepliesAreSkipped)
 TEST(Smb2Session, ForgedReplySignaturesAreRefused)
 {
     Fixture f({.ForgeSignatures = true, .DirectoryPages = {{QStringLiteral("x")}}});
-    EXPECT_EQ(Message(f.List().ErrorMessage), QStringLiteral("The server's reply failed its signature check."));
+    EXPECT_EQ(Message(FailedMessage(f.List().Entries)),
+              QStringLiteral("The server's reply failed its signature check."));
 }
 
 TEST(Smb2Session, ListingsAreCollectedAcrossPagesWithoutDotEntries)
@@ -165,7 +171,7 @@ TEST(Smb2Session, ListingsAreCollectedAcrossPagesWithoutDotEntries)
         (i < 150 ? first : second) << QStringLiteral("name-%1").arg(i);
     Fixture f({.DirectoryPages = {first, second, {QStringLiteral("last")}}});
     const SmbListResult listed = f.List();
-    ASSERT_TRUE(listed.Success);
+    ASSERT_TRUE(listed.Entries.has_value());
     ASSERT_EQ(listed.Entries->size(), 301);
     EXPECT_EQ(listed.Entries->first().Name, QStringLiteral("name-0"));
     EXPECT_EQ(listed.Entries->last().Name, QStringLiteral("last"));
@@ -182,7 +188,7 @@ TEST(Smb2Session, AnEmptyPageEndsTheListing)
 {
     Fixture f({.DirectoryPages = {{QStringLiteral("a")}, {}, {QStringLiteral("never")}}});
     const SmbListResult listed = f.List();
-    ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+    ASSERT_TRUE(listed.Entries.has_value()) << Message(FailedMessage(listed.Entries)).toStdString();
     EXPECT_EQ(listed.Entries, (QList<SmbDirectoryEntry>{{QStringLiteral("a"), false, 1000}}));
 }
 
@@ -194,7 +200,7 @@ TEST(Smb2Session, GuestAndNullSessionsAreNotSigned)
         SCOPED_TRACE(flags);
         Fixture f({.SessionFlags = flags, .DirectoryPages = {{QStringLiteral("a")}}});
         const SmbListResult listed = f.List();
-        ASSERT_TRUE(listed.Success) << Message(listed.ErrorMessage).toStdString();
+        ASSERT_TRUE(listed.Entries.has_value()) << Message(FailedMessage(listed.Entries)).toStdString();
         EXPECT_EQ(listed.Notice, UserText::Of("smb.mappedToGuest"));
         for (const SmbRequest& r : f.Server.Requests())
             EXPECT_EQ(r.Flags, 0u) << r.Command;
@@ -210,9 +216,9 @@ TEST(Smb2Session, PortsOutsideTheRangeFailBeforeConnecting)
         const SmbListResult listed = Async::WaitFor(f.Service.ListDirectoryAsync(
             SmbConnection{Host, port, QStringLiteral("s"), QStringLiteral("u"), Password, QString()}, QString(),
             Async::CancellationToken::None()));
-        EXPECT_FALSE(listed.Success);
-        EXPECT_EQ(listed.Kind, FailureKind::InvalidInput);
-        EXPECT_EQ(listed.Statement, UserText::Of("files.portOutOfRange", {QString::number(port)}));
+        EXPECT_FALSE(listed.Entries.has_value());
+        EXPECT_EQ(FailedKind(listed.Entries), FailureKind::InvalidInput);
+        EXPECT_EQ(FailedStatement(listed.Entries), UserText::Of("files.portOutOfRange", {QString::number(port)}));
     }
     EXPECT_TRUE(f.Server.Requests().isEmpty());
 }
@@ -222,7 +228,7 @@ TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
     Fixture f;
     QList<double> progress;
     const QByteArray data(150'000, 'w');
-    ASSERT_TRUE(f.Upload(data, [&](double p) { progress << p; }).Success);
+    ASSERT_TRUE(f.Upload(data, [&](double p) { progress << p; }).Outcome.has_value());
     EXPECT_EQ(f.Server.Writes,
               (QList<std::pair<std::uint64_t, std::uint32_t>>{{0, 65536}, {65536, 65536}, {131072, 18928}}));
     ASSERT_EQ(progress.size(), 3);
@@ -233,8 +239,9 @@ TEST(Smb2Session, WritesInChunksAtGrowingOffsetsAndRefusesShortWrites)
 
     Fixture shortWrites({.WriteShortBy = 1});
     const SmbTransferResult failed = shortWrites.Upload(data);
-    EXPECT_FALSE(failed.Success);
-    EXPECT_EQ(Message(failed.ErrorMessage), QStringLiteral("The server wrote 65535 of 65536 bytes at offset 0."));
+    EXPECT_FALSE(failed.Outcome.has_value());
+    EXPECT_EQ(Message(FailedMessage(failed.Outcome)),
+              QStringLiteral("The server wrote 65535 of 65536 bytes at offset 0."));
     // The temporary file went again, over a session of its own.
     EXPECT_EQ(failed.Upload, UploadReport{});
 }
@@ -258,18 +265,20 @@ TEST(Smb2Session, RefusedWritesAndDroppedSessionsKeepTheirKind)
     for (const Case& c : cases) {
         Fixture f(c.options);
         const SmbTransferResult result = f.Upload(QByteArray(1000, 'd'));
-        EXPECT_FALSE(result.Success) << c.name;
-        EXPECT_EQ(result.Kind, c.kind) << c.name << ": " << Message(result.ErrorMessage).toStdString();
+        EXPECT_FALSE(result.Outcome.has_value()) << c.name;
+        EXPECT_EQ(FailedKind(result.Outcome), c.kind)
+            << c.name << ": " << Message(FailedMessage(result.Outcome)).toStdString();
     }
     Fixture dropped({.DropAtCommand = 8});
-    const SmbTransferResult download = dropped.Download();
-    EXPECT_EQ(download.Kind, FailureKind::ConnectionLost) << Message(download.ErrorMessage).toStdString();
+    const SmbDownloadResult download = dropped.Download();
+    EXPECT_EQ(FailedKind(download.Data), FailureKind::ConnectionLost)
+        << Message(FailedMessage(download.Data)).toStdString();
     // A status without a kind of its own is the server's error, stated with
     // the status for the page; the English message stays for the logs.
     Fixture other({.WriteStatus = 0xC0000001});
     const SmbTransferResult refused = other.Upload(QByteArray(1000, 'd'));
-    EXPECT_EQ(refused.Statement, UserText::Reason("smb.writeFailed", {QStringLiteral("0xC0000001")}));
-    EXPECT_EQ(Message(refused.ErrorMessage), QStringLiteral("Writing failed: 0xC0000001"));
+    EXPECT_EQ(FailedStatement(refused.Outcome), UserText::Reason("smb.writeFailed", {QStringLiteral("0xC0000001")}));
+    EXPECT_EQ(Message(FailedMessage(refused.Outcome)), QStringLiteral("Writing failed: 0xC0000001"));
 }
 
 // The temporary file beside the target is refused as any other request is:
@@ -289,15 +298,15 @@ TEST(Smb2Session, ARefusedTemporaryFileIsReportedByItsStatus)
         SCOPED_TRACE(c.status);
         Fixture f({.NewFileStatus = c.status});
         const SmbTransferResult result = f.Upload(QByteArray(1000, 't'));
-        EXPECT_FALSE(result.Success);
+        EXPECT_FALSE(result.Outcome.has_value());
         EXPECT_EQ(result.Upload.Refusal, UploadRefusal::TemporaryRefused);
-        EXPECT_EQ(result.Kind, c.kind);
+        EXPECT_EQ(FailedKind(result.Outcome), c.kind);
         EXPECT_TRUE(f.Server.Writes.isEmpty());
     }
     Fixture taken({.NewFileStatus = 0xC0000035});
     const SmbTransferResult collision = taken.Upload(QByteArray(1000, 't'));
-    ASSERT_TRUE(collision.Statement);
-    EXPECT_EQ(collision.Statement->Key, QStringLiteral("smb.pathExists"));
+    ASSERT_TRUE(FailedStatement(collision.Outcome));
+    EXPECT_EQ(FailedStatement(collision.Outcome)->Key, QStringLiteral("smb.pathExists"));
 }
 
 // A cancel while WRITEs are in flight leaves their replies on the wire: the
@@ -312,8 +321,8 @@ TEST(Smb2Session, ACancelWithWritesInFlightClosesWithoutTheTeardown)
         SmbConnection{Host, f.Server.Port(), QStringLiteral("s"), QStringLiteral("u"), Password, QString()},
         QStringLiteral("f"), UploadPlan{true, false}, SmbSource::FromBytes(QByteArray(1024 * 1024, 'c')), stop,
         cancel.Token()));
-    EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.Kind, FailureKind::Cancelled);
+    EXPECT_FALSE(result.Outcome.has_value());
+    EXPECT_EQ(FailedKind(result.Outcome), FailureKind::Cancelled);
     // The upload's own connection ends at its last WRITE; the temporary file
     // goes over a second one, which says goodbye politely.
     const QList<std::uint16_t> commands = Commands(f.Server);
@@ -341,12 +350,12 @@ TEST(Smb2Session, LargeTransfersChargeOneCreditPer64KiB)
     Fixture f({.Capabilities = 0x4, .MaxReadSize = 1048576, .MaxWriteSize = 1048576});
     f.Server.File = QByteArray(2 * 1048576 + 10, 'r');
     QList<double> progress;
-    const SmbTransferResult down = f.Download([&](double p) { progress << p; });
-    ASSERT_TRUE(down.Success) << Message(down.ErrorMessage).toStdString();
+    const SmbDownloadResult down = f.Download([&](double p) { progress << p; });
+    ASSERT_TRUE(down.Data.has_value()) << Message(FailedMessage(down.Data)).toStdString();
     EXPECT_TRUE(down.Data == f.Server.File);
     EXPECT_EQ(f.Server.ReadLengths, (QList<std::uint32_t>{1048576, 1048576, 10}));
     EXPECT_EQ(progress.last(), 1.0);
-    ASSERT_TRUE(f.Upload(QByteArray(1048576 + 1, 'u')).Success);
+    ASSERT_TRUE(f.Upload(QByteArray(1048576 + 1, 'u')).Outcome.has_value());
 
     std::uint64_t expectedId = 0;
     for (const SmbRequest& r : f.Server.Requests()) {
@@ -367,21 +376,21 @@ TEST(Smb2Session, DownloadsEndAtTheReportedSizeOrTheServersEnd)
     Fixture exact;
     exact.Server.File = QByteArray(131072, 'e');
     QList<double> progress;
-    ASSERT_TRUE(exact.Download([&](double p) { progress << p; }).Success);
+    ASSERT_TRUE(exact.Download([&](double p) { progress << p; }).Data.has_value());
     EXPECT_EQ(exact.Server.ReadLengths.size(), 2); // no READ past the end
     EXPECT_EQ(progress, (QList<double>{0.5, 1.0}));
 
     // Short replies are not the end of a file whose size is known.
     Fixture shortReads({.ReadAtMost = 50'000});
     shortReads.Server.File = QByteArray(200'000, 's');
-    const SmbTransferResult pieced = shortReads.Download();
-    ASSERT_TRUE(pieced.Success);
+    const SmbDownloadResult pieced = shortReads.Download();
+    ASSERT_TRUE(pieced.Data.has_value());
     EXPECT_TRUE(pieced.Data == shortReads.Server.File);
 
     Fixture empty;
     int reports = 0;
-    const SmbTransferResult none = empty.Download([&](double) { ++reports; });
-    EXPECT_TRUE(none.Success);
+    const SmbDownloadResult none = empty.Download([&](double) { ++reports; });
+    EXPECT_TRUE(none.Data.has_value());
     EXPECT_EQ(none.Data, QByteArray(""));
     EXPECT_EQ(empty.Server.ReadLengths.size(), 1);
     EXPECT_EQ(reports, 0);
@@ -408,7 +417,7 @@ TEST(Smb2Session, BrokenFramesFailWithTheirOwnMessages)
     };
     for (const auto& c : cases) {
         Fixture f({.RawAnswer = std::pair{0, c.raw}});
-        EXPECT_EQ(Message(f.List().ErrorMessage), QString::fromUtf8(c.message)) << c.raw.toHex().constData();
+        EXPECT_EQ(Message(FailedMessage(f.List().Entries)), QString::fromUtf8(c.message)) << c.raw.toHex().constData();
     }
 }
 

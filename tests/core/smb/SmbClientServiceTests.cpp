@@ -4,6 +4,7 @@
 #include "core/smb/SmbClientService.h"
 #include "tests/support/CutUpload.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ResultParts.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SambaFixture.h"
@@ -19,6 +20,11 @@
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Smb;
+using Tollgard::Tests::FailedKind;
+using Tollgard::Tests::FailedMessage;
+using Tollgard::Tests::FailedStage;
+using Tollgard::Tests::FailedStatement;
+using Tollgard::Tests::WhyFailed;
 using Tollgard::Tests::CutUpload;
 using Tollgard::Tests::SambaFixture;
 
@@ -60,7 +66,7 @@ protected:
             m_service.ListDirectoryAsync(SmbConnection{Host, m_samba->Port(), share, User, password, QString()}, path,
                                          Async::CancellationToken::None()));
     }
-    SmbTransferResult Download(const QString& path, SmbProgress progress = {})
+    SmbDownloadResult Download(const QString& path, SmbProgress progress = {})
     {
         return Async::WaitFor(
             m_service.DownloadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, path,
@@ -85,7 +91,7 @@ TEST_F(SmbAgainstSamba, ListsDownloadsAndUploadsByteForByte)
     WriteFile(Local(QStringLiteral("docs/sub/note.txt")), "note");
 
     const SmbListResult root = List(QString());
-    ASSERT_TRUE(root.Success) << root.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(root.Entries.has_value()) << WhyFailed(root.Entries);
     ASSERT_TRUE(root.Entries.has_value());
     QList<SmbDirectoryEntry> sorted = *root.Entries;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
@@ -93,16 +99,15 @@ TEST_F(SmbAgainstSamba, ListsDownloadsAndUploadsByteForByte)
                                                 {QStringLiteral("docs"), true, std::nullopt}}));
 
     QList<double> reports;
-    const SmbTransferResult down = Download(QStringLiteral("/big.bin"), [&](double p) { reports << p; });
-    ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
+    const SmbDownloadResult down = Download(QStringLiteral("/big.bin"), [&](double p) { reports << p; });
+    ASSERT_TRUE(down.Data.has_value()) << WhyFailed(down.Data);
     EXPECT_TRUE(down.Data == original);
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_EQ(reports.last(), 1.0);
 
     const QByteArray upload = Crypto::RandomBytes(5 * 1024 * 1024);
     const SmbTransferResult up = Upload(QStringLiteral("docs\\sub\\up.bin"), upload);
-    ASSERT_TRUE(up.Success) << up.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_FALSE(up.Data.has_value());
+    ASSERT_TRUE(up.Outcome.has_value()) << WhyFailed(up.Outcome);
     EXPECT_TRUE(ReadFile(Local(QStringLiteral("docs/sub/up.bin"))) == upload);
 }
 
@@ -116,7 +121,7 @@ TEST_F(SmbAgainstSamba, ListsEveryEntryOfALargeDirectory)
     for (int i = 0; i < 2000; ++i)
         WriteFile(Local(QStringLiteral("many/file-with-a-longish-name-%1.txt").arg(i, 4, 10, QLatin1Char('0'))), "x");
     const SmbListResult listed = List(QStringLiteral("many"));
-    ASSERT_TRUE(listed.Success) << listed.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(listed.Entries.has_value()) << WhyFailed(listed.Entries);
     ASSERT_EQ(listed.Entries->size(), 2000);
     QSet<QString> names;
     for (const auto& entry : *listed.Entries)
@@ -136,14 +141,14 @@ TEST_F(SmbAgainstSamba, PathsAreNormalisedAndEmptyFoldersListEmpty)
     } cases[] = {{"", "docs"}, {"//\\", "docs"}, {"/docs/", "sub"}, {"docs/sub/", "a.txt"}, {"\\docs\\sub", "a.txt"}};
     for (const auto& c : cases) {
         const SmbListResult listed = List(QString::fromUtf8(c.path));
-        ASSERT_TRUE(listed.Success) << c.path << ": " << listed.ErrorMessage.value_or(QString()).toStdString();
+        ASSERT_TRUE(listed.Entries.has_value()) << c.path << ": " << WhyFailed(listed.Entries);
         QStringList names;
         for (const auto& e : *listed.Entries)
             names << e.Name;
         EXPECT_TRUE(names.contains(QString::fromUtf8(c.firstName))) << c.path;
     }
     const SmbListResult empty = List(QStringLiteral("empty"));
-    EXPECT_TRUE(empty.Success);
+    EXPECT_TRUE(empty.Entries.has_value());
     EXPECT_EQ(empty.Entries, QList<SmbDirectoryEntry>());
 }
 
@@ -151,53 +156,53 @@ TEST_F(SmbAgainstSamba, EmptyFilesTravelBothWays)
 {
     WriteFile(Local(QStringLiteral("empty.txt")), {});
     int downloadReports = 0;
-    const SmbTransferResult down = Download(QStringLiteral("empty.txt"), [&](double) { ++downloadReports; });
-    EXPECT_TRUE(down.Success);
+    const SmbDownloadResult down = Download(QStringLiteral("empty.txt"), [&](double) { ++downloadReports; });
+    EXPECT_TRUE(down.Data.has_value());
     EXPECT_EQ(down.Data, QByteArray(""));
     EXPECT_EQ(downloadReports, 0);
 
     WriteFile(Local(QStringLiteral("old.txt")), "old content");
     QList<double> reports;
     const SmbTransferResult up = Upload(QStringLiteral("old.txt"), {}, [&](double p) { reports << p; });
-    EXPECT_TRUE(up.Success);
+    EXPECT_TRUE(up.Outcome.has_value());
     EXPECT_EQ(reports, QList<double>{1.0});
     EXPECT_EQ(QFileInfo(Local(QStringLiteral("old.txt"))).size(), 0);
 
     // Replacing content that was longer leaves nothing of it behind.
     WriteFile(Local(QStringLiteral("old.txt")), QByteArray(300'000, 'o'));
-    EXPECT_TRUE(Upload(QStringLiteral("old.txt"), "new").Success);
+    EXPECT_TRUE(Upload(QStringLiteral("old.txt"), "new").Outcome.has_value());
     EXPECT_EQ(ReadFile(Local(QStringLiteral("old.txt"))), QByteArray("new"));
 }
 
 TEST_F(SmbAgainstSamba, FailuresBecomeResultsWithTheirOwnMessage)
 {
     const SmbListResult wrongPassword = List(QString(), QStringLiteral("wrong"));
-    EXPECT_FALSE(wrongPassword.Success);
-    EXPECT_EQ(wrongPassword.ErrorMessage, QStringLiteral("The server rejected the user name or password."));
-    EXPECT_EQ(wrongPassword.Kind, FailureKind::LoginRefused);
     EXPECT_FALSE(wrongPassword.Entries.has_value());
+    EXPECT_EQ(FailedMessage(wrongPassword.Entries), QStringLiteral("The server rejected the user name or password."));
+    EXPECT_EQ(FailedKind(wrongPassword.Entries), FailureKind::LoginRefused);
+    EXPECT_EQ(FailedStage(wrongPassword.Entries), FailureStage::Login);
 
     const SmbListResult noShare = List(QString(), Password, QStringLiteral("nosuchshare"));
-    EXPECT_EQ(noShare.ErrorMessage, QStringLiteral("The share was not found on the server."));
-    EXPECT_EQ(noShare.Kind, FailureKind::NotFound);
+    EXPECT_EQ(FailedMessage(noShare.Entries), QStringLiteral("The share was not found on the server."));
+    EXPECT_EQ(FailedKind(noShare.Entries), FailureKind::NotFound);
 
-    const SmbTransferResult missingFile = Download(QStringLiteral("/nowhere.txt"));
-    EXPECT_FALSE(missingFile.Success);
-    EXPECT_EQ(missingFile.ErrorMessage, QStringLiteral("The path 'nowhere.txt' was not found."));
-    EXPECT_EQ(missingFile.Kind, FailureKind::NotFound);
+    const SmbDownloadResult missingFile = Download(QStringLiteral("/nowhere.txt"));
     EXPECT_FALSE(missingFile.Data.has_value());
+    EXPECT_EQ(FailedMessage(missingFile.Data), QStringLiteral("The path 'nowhere.txt' was not found."));
+    EXPECT_EQ(FailedKind(missingFile.Data), FailureKind::NotFound);
+    EXPECT_EQ(FailedStage(missingFile.Data), FailureStage::Command);
 
     const SmbTransferResult missingFolder = Upload(QStringLiteral("/no/such/folder/x.txt/"), "x");
-    EXPECT_EQ(missingFolder.ErrorMessage, QStringLiteral("The path 'no/such/folder/x.txt' was not found."));
-    EXPECT_EQ(missingFolder.Kind, FailureKind::NotFound);
+    EXPECT_EQ(FailedMessage(missingFolder.Outcome), QStringLiteral("The path 'no/such/folder/x.txt' was not found."));
+    EXPECT_EQ(FailedKind(missingFolder.Outcome), FailureKind::NotFound);
 
     Async::CancellationTokenSource canceled;
     canceled.Cancel();
     const SmbListResult cancelled = Async::WaitFor(m_service.ListDirectoryAsync(
         SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QString(), canceled.Token()));
-    EXPECT_FALSE(cancelled.Success);
-    EXPECT_EQ(cancelled.ErrorMessage, Async::OperationCanceledError().Message());
-    EXPECT_EQ(cancelled.Kind, FailureKind::Cancelled);
+    EXPECT_FALSE(cancelled.Entries.has_value());
+    EXPECT_EQ(FailedMessage(cancelled.Entries), Async::OperationCanceledError().Message());
+    EXPECT_EQ(FailedKind(cancelled.Entries), FailureKind::Cancelled);
 }
 
 // With every category at debug level, a sign-in, a refused password and a
@@ -206,9 +211,9 @@ TEST_F(SmbAgainstSamba, LogsSignInsAndRefusalsButNoPassword)
 {
     Tollgard::Tests::LogCapture log;
     const QString wrong = QStringLiteral("Wrong-smb-pw-5521");
-    EXPECT_TRUE(List(QString()).Success);
-    EXPECT_FALSE(List(QString(), wrong).Success);
-    EXPECT_FALSE(List(QString(), Password, QStringLiteral("nosuchshare")).Success);
+    EXPECT_TRUE(List(QString()).Entries.has_value());
+    EXPECT_FALSE(List(QString(), wrong).Entries.has_value());
+    EXPECT_FALSE(List(QString(), Password, QStringLiteral("nosuchshare")).Entries.has_value());
 
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("tollgard.smb: Connecting to 127.0.0.1 port"))) << text.toStdString();
@@ -247,19 +252,19 @@ TEST_F(SmbAgainstSamba, AControlCharacterInTheShareOrThePathSendsNothing)
         const std::optional<UserText> expected = UserText{QString::fromLatin1(c.key), {}};
         const SmbListResult listed =
             Async::WaitFor(m_service.ListDirectoryAsync(connection, c.path, Async::CancellationToken::None()));
-        EXPECT_EQ(listed.Kind, FailureKind::InvalidInput);
-        EXPECT_EQ(listed.Statement, expected);
+        EXPECT_EQ(FailedKind(listed.Entries), FailureKind::InvalidInput);
+        EXPECT_EQ(FailedStatement(listed.Entries), expected);
         const SmbTransferResult uploaded =
             Async::WaitFor(m_service.UploadAsync(connection, c.path, "new", {}, Async::CancellationToken::None()));
-        EXPECT_FALSE(uploaded.Success);
-        EXPECT_EQ(uploaded.Statement, expected);
+        EXPECT_FALSE(uploaded.Outcome.has_value());
+        EXPECT_EQ(FailedStatement(uploaded.Outcome), expected);
         const SmbTransferResult inPlace = Async::WaitFor(
             m_service.UploadFromAsync(connection, c.path, UploadPlan{true, true}, SmbSource::FromBytes("new"), {},
                                       Async::CancellationToken::None()));
-        EXPECT_EQ(inPlace.Statement, expected);
-        const SmbTransferResult downloaded =
+        EXPECT_EQ(FailedStatement(inPlace.Outcome), expected);
+        const SmbDownloadResult downloaded =
             Async::WaitFor(m_service.DownloadAsync(connection, c.path, {}, Async::CancellationToken::None()));
-        EXPECT_EQ(downloaded.Statement, expected);
+        EXPECT_EQ(FailedStatement(downloaded.Data), expected);
     }
     EXPECT_FALSE(log.Text().contains(QStringLiteral("Connecting to"))) << log.Text().toStdString();
     EXPECT_EQ(QDir(m_samba->ShareDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -276,7 +281,7 @@ TEST(SmbCutUpload, DISABLED_UploadUntilKilled)
     const SmbTransferResult ended = Async::WaitFor(service.UploadFromAsync(
         connection, CutUpload::Setting(QStringLiteral("PATH")), UploadPlan{true, false},
         SmbSource::FromBytes(CutUpload::Content()), CutUpload::HoldingProgress(), Async::CancellationToken::None()));
-    ADD_FAILURE() << "the upload ended: " << ended.ErrorMessage.value_or(QString()).toStdString();
+    ADD_FAILURE() << "the upload ended: " << WhyFailed(ended.Outcome);
 }
 
 // An upload cut off by a killed application leaves its temporary file and
@@ -307,12 +312,12 @@ TEST_F(SmbAgainstSamba, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
     const auto names = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
 
     // Within the day, the leftover is taken for an upload still running.
-    ASSERT_TRUE(Upload(QStringLiteral("drop/target.bin"), "new content").Success);
+    ASSERT_TRUE(Upload(QStringLiteral("drop/target.bin"), "new content").Outcome.has_value());
     EXPECT_TRUE(names().contains(name));
 
     ASSERT_TRUE(CutUpload::Age(leftover, 25));
     const SmbTransferResult next = Upload(QStringLiteral("drop/target.bin"), "newer content");
-    EXPECT_TRUE(next.Success) << next.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(next.Outcome.has_value()) << WhyFailed(next.Outcome);
     EXPECT_EQ(ReadFile(folder + QStringLiteral("/target.bin")), QByteArray("newer content"));
     EXPECT_EQ(names(), (QStringList{running, foreign, QStringLiteral("target.bin")}));
 
@@ -321,7 +326,7 @@ TEST_F(SmbAgainstSamba, AnUploadCutOffByAKilledProcessIsRemovedByTheNextUpload)
     WriteFile(folder + QLatin1Char('/') + listedAway, "cut");
     ASSERT_TRUE(CutUpload::Age(folder + QLatin1Char('/') + listedAway, 25));
     const SmbListResult listing = List(QStringLiteral("drop"));
-    ASSERT_TRUE(listing.Success);
+    ASSERT_TRUE(listing.Entries.has_value());
     QStringList listed;
     for (const SmbDirectoryEntry& entry : *listing.Entries) {
         listed.append(entry.Name);
@@ -363,8 +368,7 @@ TEST_F(SmbAgainstSamba, UploadsNeverDestroyTheFileTheyReplace)
         const UploadPlan plan{stop != Stop::NotReplaced, false};
         const SmbTransferResult result = Async::WaitFor(m_service.UploadFromAsync(
             connection, QStringLiteral("target.bin"), plan, source, progress, cancel.Token()));
-        EXPECT_EQ(result.Success, stop == Stop::CancelAtTheEnd)
-            << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.Outcome.has_value(), stop == Stop::CancelAtTheEnd) << WhyFailed(result.Outcome);
         EXPECT_EQ(result.Upload.Remains, UploadRemains::Unchanged);
         EXPECT_EQ(result.Upload.Refusal, stop == Stop::NotReplaced ? UploadRefusal::Exists : UploadRefusal::None);
         EXPECT_EQ(QDir(m_samba->ShareDirectory()).entryList(QDir::Files | QDir::Hidden),
@@ -372,7 +376,7 @@ TEST_F(SmbAgainstSamba, UploadsNeverDestroyTheFileTheyReplace)
         const QByteArray now = ReadFile(Local(QStringLiteral("target.bin")));
         EXPECT_TRUE(stop == Stop::CancelAtTheEnd ? now == QByteArray(size, 'n') : now == old);
         if (stop == Stop::ReadFails)
-            EXPECT_EQ(result.ErrorMessage, QStringLiteral("local disk read error"));
+            EXPECT_EQ(FailedMessage(result.Outcome), QStringLiteral("local disk read error"));
     }
 }
 
@@ -384,21 +388,20 @@ TEST_F(SmbAgainstSamba, StreamsFromAndToLocalFilesKeepingTheOldFileOnFailure)
     const SmbTransferResult up = Async::WaitFor(m_service.UploadFileAsync(
         SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()}, QStringLiteral("copy.bin"),
         local.filePath(QStringLiteral("source.bin")), {}, Async::CancellationToken::None()));
-    ASSERT_TRUE(up.Success) << up.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(up.Outcome.has_value()) << WhyFailed(up.Outcome);
     EXPECT_TRUE(ReadFile(Local(QStringLiteral("copy.bin"))) == content);
 
     const QString target = local.filePath(QStringLiteral("back.bin"));
     const SmbTransferResult down = Async::WaitFor(
         m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
                                       QStringLiteral("copy.bin"), target, {}, Async::CancellationToken::None()));
-    ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_FALSE(down.Data.has_value());
+    ASSERT_TRUE(down.Outcome.has_value()) << WhyFailed(down.Outcome);
     EXPECT_TRUE(ReadFile(target) == content);
 
     const SmbTransferResult failed = Async::WaitFor(
         m_service.DownloadToFileAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
                                       QStringLiteral("missing.bin"), target, {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(failed.Success);
+    EXPECT_FALSE(failed.Outcome.has_value());
     EXPECT_TRUE(ReadFile(target) == content);
 }
 
@@ -409,14 +412,14 @@ TEST_F(SmbAgainstSamba, CancellingMidDownloadIsAFailedResult)
     WriteFile(Local(QStringLiteral("big.bin")), QByteArray(8 * 1024 * 1024, 'b'));
     Async::CancellationTokenSource cancel;
     SmbProgress cancelAtFirstPiece = [&cancel](double) { cancel.Cancel(); };
-    const SmbTransferResult result =
+    const SmbDownloadResult result =
         Async::WaitFor(m_service.DownloadAsync(SmbConnection{Host, m_samba->Port(), Share, User, Password, QString()},
                                                QStringLiteral("big.bin"), cancelAtFirstPiece, cancel.Token()));
-    EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.ErrorMessage, Async::OperationCanceledError().Message());
+    EXPECT_FALSE(result.Data.has_value());
+    EXPECT_EQ(FailedMessage(result.Data), Async::OperationCanceledError().Message());
     EXPECT_FALSE(result.Data.has_value());
     // The server is still fine for the next call.
-    EXPECT_TRUE(List(QString()).Success);
+    EXPECT_TRUE(List(QString()).Entries.has_value());
 }
 
 struct ServerVariant {
@@ -434,12 +437,12 @@ TEST_P(SmbAgainstSambaVariants, ListsDownloadsAndUploads)
     const QByteArray content = Crypto::RandomBytes(200'000);
     WriteFile(Local(QStringLiteral("f.bin")), content);
     const SmbListResult listed = List(QString());
-    ASSERT_TRUE(listed.Success) << listed.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(listed.Entries.has_value()) << WhyFailed(listed.Entries);
     EXPECT_EQ(listed.Entries->size(), 1);
-    const SmbTransferResult down = Download(QStringLiteral("f.bin"));
-    ASSERT_TRUE(down.Success) << down.ErrorMessage.value_or(QString()).toStdString();
+    const SmbDownloadResult down = Download(QStringLiteral("f.bin"));
+    ASSERT_TRUE(down.Data.has_value()) << WhyFailed(down.Data);
     EXPECT_TRUE(down.Data == content);
-    ASSERT_TRUE(Upload(QStringLiteral("g.bin"), content).Success);
+    ASSERT_TRUE(Upload(QStringLiteral("g.bin"), content).Outcome.has_value());
     EXPECT_TRUE(ReadFile(Local(QStringLiteral("g.bin"))) == content);
 }
 
@@ -457,8 +460,8 @@ protected:
 TEST_F(SmbAgainstSmb3OnlySamba, FailsWithAnUnsupportedDialectMessage)
 {
     const SmbListResult listed = List(QString());
-    EXPECT_FALSE(listed.Success);
-    EXPECT_EQ(listed.ErrorMessage,
+    EXPECT_FALSE(listed.Entries.has_value());
+    EXPECT_EQ(FailedMessage(listed.Entries),
               QStringLiteral("The server supports none of the SMB dialects this client speaks (2.0.2 and 2.1)."));
 }
 
@@ -469,20 +472,21 @@ TEST(SmbClientService, ClosedPortFailsFastAndASilentServerAtTheTimeOut)
     const SmbListResult refused = Async::WaitFor(
         service.ListDirectoryAsync(SmbConnection{Host, refusing.Port(), Share, User, Password, QString()}, QString(),
                                    Async::CancellationToken::None()));
-    EXPECT_FALSE(refused.Success);
-    EXPECT_TRUE(refused.ErrorMessage.value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
-        << refused.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(refused.Kind, FailureKind::Refused);
+    EXPECT_FALSE(refused.Entries.has_value());
+    EXPECT_TRUE(
+        FailedMessage(refused.Entries).value_or(QString()).contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << WhyFailed(refused.Entries);
+    EXPECT_EQ(FailedKind(refused.Entries), FailureKind::Refused);
 
     Tollgard::Tests::SilentListener silent;
     QElapsedTimer timer;
     timer.start();
-    const SmbTransferResult stalled =
+    const SmbDownloadResult stalled =
         Async::WaitFor(service.DownloadAsync(SmbConnection{Host, silent.Port(), Share, User, Password, QString()},
                                              QStringLiteral("a"), {}, Async::CancellationToken::None()));
-    EXPECT_FALSE(stalled.Success);
-    EXPECT_EQ(stalled.ErrorMessage, QStringLiteral("The SMB server did not answer within 1.5 seconds."));
-    EXPECT_EQ(stalled.Kind, FailureKind::TimedOut);
+    EXPECT_FALSE(stalled.Data.has_value());
+    EXPECT_EQ(FailedMessage(stalled.Data), QStringLiteral("The SMB server did not answer within 1.5 seconds."));
+    EXPECT_EQ(FailedKind(stalled.Data), FailureKind::TimedOut);
     EXPECT_GE(timer.elapsed(), 1400);
     EXPECT_LT(timer.elapsed(), 30'000) << "the silent server's 1.5 s time-out took that long to end the download";
 }
@@ -509,7 +513,7 @@ TEST(SmbAgainstSambaGuests, GuestSharesListAnonymouslyAndForUnknownUsers)
     const SmbListResult anonymous = Async::WaitFor(service.ListDirectoryAsync(
         SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share, QString(), QString(), QString()}, QString(),
         Async::CancellationToken::None()));
-    ASSERT_TRUE(anonymous.Success) << anonymous.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(anonymous.Entries.has_value()) << WhyFailed(anonymous.Entries);
     EXPECT_EQ(anonymous.Entries, expected);
     EXPECT_EQ(anonymous.Notice, std::nullopt);
 
@@ -517,7 +521,7 @@ TEST(SmbAgainstSambaGuests, GuestSharesListAnonymouslyAndForUnknownUsers)
         service.ListDirectoryAsync(SmbConnection{QStringLiteral("127.0.0.1"), samba->Port(), share,
                                                  QStringLiteral("nosuchuser"), QStringLiteral("x"), QString()},
                                    QString(), Async::CancellationToken::None()));
-    ASSERT_TRUE(unknown.Success) << unknown.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(unknown.Entries.has_value()) << WhyFailed(unknown.Entries);
     EXPECT_EQ(unknown.Entries, expected);
     EXPECT_EQ(unknown.Notice, UserText::Of("smb.mappedToGuest"));
 }
