@@ -187,6 +187,18 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
     co_return Exchange{std::move(response.Body), latency, std::nullopt, true};
 }
 
+Failure ProxmoxApiClientBase::FailureOf(const Exchange& exchange)
+{
+    const FailureKind kind = exchange.KindOrDefault();
+    FailureStage stage = exchange.Answered ? FailureStage::Command : FailureStage::Connect;
+    if (kind == FailureKind::IdentityChanged) {
+        stage = FailureStage::Identity;
+    } else if (kind == FailureKind::LoginRefused) {
+        stage = FailureStage::Login;
+    }
+    return Failure(kind, exchange.Failure ? exchange.Failure->second : QString(), exchange.Statement, stage);
+}
+
 PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint, QString path,
                                                         Async::CancellationToken token, QByteArray method,
                                                         FormFields form)
@@ -196,21 +208,14 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
     const Exchange exchange =
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     if (exchange.Failure) {
-        auto failed = EndpointPollResult<QString>::Failed(endpoint, exchange.Failure->first, polledAt,
-                                                          exchange.Failure->second, exchange.KindOrDefault());
-        failed.Statement = exchange.Statement;
-        failed.HttpStatus = exchange.HttpStatus;
-        co_return failed;
+        co_return EndpointPollResult<QString>::Failed(endpoint, polledAt, FailureOf(exchange), exchange.HttpStatus);
     }
     try {
         const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Body);
         co_return EndpointPollResult<QString>::Success(endpoint, reply ? reply->Data.value_or(QString()) : QString(),
                                                        polledAt, std::nullopt);
     } catch (const FormatError& error) {
-        auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, polledAt,
-                                                          error.Message(), error.Kind());
-        failed.Statement = error.Statement();
-        co_return failed;
+        co_return EndpointPollResult<QString>::Failed(endpoint, polledAt, Failure::Of(error));
     }
 }
 
@@ -237,9 +242,10 @@ QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> Prox
         co_return std::pair{std::optional<QString>(), std::move(node)};
     }
     if (node.Data.isEmpty()) {
-        auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, node.PolledAt,
-                                                          ProxmoxTexts::NoNodeName(), FailureKind::ProtocolError,
-                                                          UserText::Reason("proxmox.reply.noNodeName"));
+        auto failed =
+            EndpointPollResult<QString>::Failed(endpoint, node.PolledAt,
+                                                Failure(FailureKind::ProtocolError, ProxmoxTexts::NoNodeName(),
+                                                        UserText::Reason("proxmox.reply.noNodeName")));
         co_return std::pair{std::optional<QString>(), std::move(failed)};
     }
     std::optional<QString> name = node.Data;
@@ -324,8 +330,7 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
     // Limit 0 asks both servers for the whole log.
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/log?limit=0"));
     if (!path) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), UserText::Of("proxmox.notAUpid"),
-                                 FailureKind::InvalidInput);
+        co_return Result::Failed(endpoint, Now(), Failure(FailureKind::InvalidInput, UserText::Of("proxmox.notAUpid")));
     }
     co_return co_await PollAsync<ProxmoxTaskLogResponse>(endpoint, std::move(*path), &JoinTaskLog, token);
 }

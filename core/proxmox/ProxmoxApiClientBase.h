@@ -165,6 +165,11 @@ private:
     QCoro::Task<Exchange> ExchangeAsync(Endpoints::EndpointConfig endpoint, QByteArray method, QString path,
                                         FormFields form, bool write, Async::CancellationToken token);
 
+    // A failed exchange as the one failure: the kind it met, at the stage
+    // its state and reply show (a changed certificate, a refused login, an
+    // HTTP error reply, else the connection).
+    static Failure FailureOf(const Exchange& exchange);
+
     template<class TResponse, class Map>
     static auto Decode(const Endpoints::EndpointConfig& endpoint, const QDateTime& polledAt, const Exchange& exchange,
                        Map& map) -> Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>;
@@ -185,28 +190,21 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
     using TDomain = std::invoke_result_t<Map&, const TResponse&>;
     using Result = Monitoring::EndpointPollResult<TDomain>;
     if (exchange.Failure) {
-        Result failed = Result::Failed(endpoint, exchange.Failure->first, polledAt, exchange.Failure->second,
-                                       exchange.KindOrDefault());
-        failed.Statement = exchange.Statement;
-        failed.HttpStatus = exchange.HttpStatus;
-        return failed;
+        return Result::Failed(endpoint, polledAt, FailureOf(exchange), exchange.HttpStatus);
     }
     try {
         const std::optional<TResponse> reply = ProxmoxJsonContext::Read<TResponse>(exchange.Body);
         if (!reply) {
-            return Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                  ProxmoxTexts::EmptyReply(), FailureKind::ProtocolError,
-                                  UserText::Reason("proxmox.reply.empty"));
+            return Result::Failed(endpoint, polledAt,
+                                  Failure(FailureKind::ProtocolError, ProxmoxTexts::EmptyReply(),
+                                          UserText::Reason("proxmox.reply.empty")));
         }
         return Result::Success(endpoint, map(*reply), polledAt, exchange.Latency);
     } catch (const Async::OperationCanceledError&) {
         throw;
     } catch (const Error& error) {
         // An unreadable reply, or a map that found nothing to map.
-        Result failed = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt, error.Message(),
-                                       error.Kind());
-        failed.Statement = error.Statement();
-        return failed;
+        return Result::Failed(endpoint, polledAt, Failure::Of(error));
     }
 }
 
