@@ -30,7 +30,8 @@ int PollOnce(const QStringList& args)
     const auto result =
         Async::WaitFor(service.GetStatsAsync(SshBench::ChildEndpoint(bed, args), Async::CancellationToken::None()));
     if (result.State != Monitoring::ConnectivityState::Reachable) {
-        std::fprintf(stderr, "poll failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+        std::fprintf(stderr, "poll failed: %s\n",
+                     qPrintable(result.Outcome ? QString() : result.Outcome.error().Message));
         return 1;
     }
     return 0;

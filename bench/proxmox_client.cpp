@@ -100,7 +100,8 @@ int Status(const QString& url, const QString& pin, const QString& token, int cou
         const auto result =
             Async::WaitFor(bench.service->GetNodeStatusAsync(bench.endpoint, Async::CancellationToken::None()));
         if (result.State != Monitoring::ConnectivityState::Reachable) {
-            std::fprintf(stderr, "read failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+            std::fprintf(stderr, "read failed: %s\n",
+                         qPrintable(result.Outcome ? QString() : result.Outcome.error().Message));
             return 1;
         }
     }
@@ -128,7 +129,8 @@ int Concurrent(const QString& url, const QString& pin, const QString& token, int
     for (const auto& result : results) {
         if (result.State != Monitoring::ConnectivityState::Reachable) {
             if (failures == 0) {
-                std::fprintf(stderr, "first failure: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+                std::fprintf(stderr, "first failure: %s\n",
+                             qPrintable(result.Outcome ? QString() : result.Outcome.error().Message));
             }
             ++failures;
         }

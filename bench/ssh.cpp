@@ -54,7 +54,8 @@ int RunOnce(const QStringList& args)
     const auto result =
         Async::WaitFor(RunTrue(bed, SshBench::ChildEndpoint(bed, args), Async::CancellationToken::None()));
     if (result.State != Monitoring::ConnectivityState::Reachable) {
-        std::fprintf(stderr, "RunAsync failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+        std::fprintf(stderr, "RunAsync failed: %s\n",
+                     qPrintable(result.Outcome ? QString() : result.Outcome.error().Message));
         return 1;
     }
     std::printf("%s\n", qPrintable(result.Data));
@@ -74,7 +75,8 @@ QCoro::Task<int> RunConcurrently(SshTestBed& bed, const Endpoints::EndpointConfi
         if (result.State == Monitoring::ConnectivityState::Reachable) {
             ++succeeded;
         } else {
-            std::fprintf(stderr, "concurrent call failed: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+            std::fprintf(stderr, "concurrent call failed: %s\n",
+                         qPrintable(result.Outcome ? QString() : result.Outcome.error().Message));
         }
     }
     co_return succeeded;

@@ -122,7 +122,8 @@ int Poll(const QString& settingsDir)
     for (const auto& result : results) {
         if (result.State != Monitoring::ConnectivityState::Reachable) {
             if (failures++ == 0) {
-                std::fprintf(stderr, "first failure: %s\n", qPrintable(result.ErrorMessage.value_or(QString())));
+                std::fprintf(stderr, "first failure: %s\n",
+                             qPrintable(result.Outcome ? QString() : result.Outcome.error().Message));
             }
         }
     }

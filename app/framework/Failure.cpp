@@ -6,7 +6,6 @@
 
 namespace Tollgard::App::Framework::Failures {
 
-using Core::Monitoring::ConnectivityState;
 using Localization::Text;
 using Theme::Tone;
 
@@ -149,19 +148,6 @@ Failure During(const std::exception_ptr& error, const QString& action, const QSt
 }
 
 QString MessageOf(const std::exception_ptr& error) { return Sentence(FromException(error)); }
-
-Failure FromConnectivity(ConnectivityState state, const std::optional<QString>& message)
-{
-    switch (state) {
-    case ConnectivityState::Reachable:
-        return {Outcome::None, {}, {}, {}};
-    case ConnectivityState::TrustMismatch:
-        return {Outcome::IdentityChanged, message.value_or(QString()), {}, {}};
-    case ConnectivityState::Unreachable:
-        break;
-    }
-    return {Outcome::Unreachable, message.value_or(QString()), {}, {}};
-}
 
 Failure FromKind(Outcome kind, const std::optional<QString>& message, const QString& action, const QString& host)
 {

@@ -113,8 +113,6 @@ Failure During(const std::exception_ptr& error, const QString& action, const QSt
 // The text of what was raised, as Describe shows it.
 QString MessageOf(const std::exception_ptr& error);
 
-Failure FromConnectivity(Core::Monitoring::ConnectivityState state, const std::optional<QString>& message);
-
 // A failed result's kind and message; a result that failed without a kind
 // (None) is Failed.
 Failure FromKind(Outcome kind, const std::optional<QString>& message, const QString& action = {},
@@ -125,19 +123,15 @@ Failure FromKind(Outcome kind, const std::optional<QString>& message, const QStr
 Failure FromKind(Outcome kind, const std::optional<QString>& message, std::optional<Core::UserText> statement,
                  const QString& action = {}, const QString& host = {});
 
+// What a poll met, done `action` on `host`; None for a poll that succeeded.
 template<typename T>
 Failure FromPoll(const Core::Monitoring::EndpointPollResult<T>& result, const QString& action = {},
                  const QString& host = {})
 {
-    if (result.State == Core::Monitoring::ConnectivityState::Reachable) {
+    if (result.Outcome) {
         return {Outcome::None, {}, {}, {}};
     }
-    Failure failure = result.Kind == Outcome::None ? FromConnectivity(result.State, result.ErrorMessage)
-                                                   : FromKind(result.Kind, result.ErrorMessage);
-    failure.Statement = result.Statement;
-    failure.Action = action;
-    failure.Host = host;
-    return failure;
+    return {result.Outcome.error(), action, host};
 }
 
 } // namespace Failures

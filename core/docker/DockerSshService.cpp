@@ -147,8 +147,8 @@ QCoro::Task<Monitoring::EndpointPollResult<QString>> DockerSshService::Container
                           });
     if (unusable) {
         co_return Monitoring::EndpointPollResult<QString>::Failed(
-            std::move(endpoint), Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-            UserText::Of("docker.containerIdUnusable"), FailureKind::InvalidInput);
+            std::move(endpoint), QDateTime::currentDateTimeUtc(),
+            Failure(FailureKind::InvalidInput, UserText::Of("docker.containerIdUnusable")));
     }
     // After "--" an id that starts with "-" is an id, never an option.
     QString commandLine = command + QStringLiteral(" -- ") + PosixShell::Quote(containerId);

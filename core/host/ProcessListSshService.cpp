@@ -25,8 +25,8 @@ std::optional<EndpointPollResult<QString>> RefuseBadPid(const EndpointConfig& en
         return std::nullopt;
     }
     return EndpointPollResult<QString>::Failed(
-        endpoint, Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-        UserText::Of("host.notAProcessId", {QString::number(pid)}), FailureKind::InvalidInput);
+        endpoint, QDateTime::currentDateTimeUtc(),
+        Failure(FailureKind::InvalidInput, UserText::Of("host.notAProcessId", {QString::number(pid)})));
 }
 
 // The list's output when the command exited with 0. Otherwise neither ps

@@ -44,11 +44,11 @@ QCoro::Task<Monitoring::EndpointPollResult<Vms>> HyperVSshService::GetVmsAsync(E
                                                                            HyperVDemoData::Vms, std::move(token));
     // The script's own marker, not the host's words: what the account lacks
     // is a sentence of the application's, in the user's language.
-    if (result.Kind == FailureKind::HostError &&
-        result.ErrorMessage.value_or(QString()).trimmed() == QLatin1String(MissingRightMarker)) {
-        result =
-            Monitoring::EndpointPollResult<Vms>::Failed(result.Endpoint, result.State, result.PolledAt,
-                                                        UserText::Of("hyperv.missingRight"), FailureKind::AccessDenied);
+    if (!result.Outcome && result.Outcome.error().Kind == FailureKind::HostError &&
+        result.Outcome.error().Message.trimmed() == QLatin1String(MissingRightMarker)) {
+        result = Monitoring::EndpointPollResult<Vms>::Failed(
+            result.Endpoint, result.PolledAt,
+            Failure(FailureKind::AccessDenied, UserText::Of("hyperv.missingRight"), result.Outcome.error().Stage));
     }
     co_return result;
 }
@@ -63,12 +63,13 @@ QCoro::Task<Monitoring::EndpointPollResult<HyperV::HyperVActionOutcome>> HyperVS
     QString command = HyperV::HyperVCommands::ActionCommand(vmId, action);
     const auto result =
         co_await RunActionRequiringSuccessAsync(std::move(endpoint), std::move(command), std::move(token));
-    if (result.Kind == FailureKind::HostError &&
-        result.ErrorMessage.value_or(QString()).trimmed() == QLatin1String(HyperV::HyperVCommands::NoSuchVmMarker)) {
+    if (!result.Outcome && result.Outcome.error().Kind == FailureKind::HostError &&
+        result.Outcome.error().Message.trimmed() == QLatin1String(HyperV::HyperVCommands::NoSuchVmMarker)) {
         co_return Result::Failed(
-            result.Endpoint, result.State, result.PolledAt,
-            QStringLiteral("No virtual machine has the id %1.").arg(vmId.toString(QUuid::WithoutBraces)),
-            FailureKind::NotFound, UserText::Of("hyperv.notListed"));
+            result.Endpoint, result.PolledAt,
+            Failure(FailureKind::NotFound,
+                    QStringLiteral("No virtual machine has the id %1.").arg(vmId.toString(QUuid::WithoutBraces)),
+                    UserText::Of("hyperv.notListed"), result.Outcome.error().Stage));
     }
     if (result.State != Monitoring::ConnectivityState::Reachable) {
         co_return Result::CarryFailure(result);

@@ -78,11 +78,12 @@ QCoro::Task<Monitoring::EndpointPollResult<Sites>> IisSshService::GetSitesAsync(
     auto result = co_await WindowsListingAsync<Iis::IisOutputParser>(std::move(endpoint), ListCommand(),
                                                                      IisDemoData::Sites, std::move(token));
     // The script's own marker, not the host's words.
-    if (result.Kind == FailureKind::HostError &&
-        result.ErrorMessage.value_or(QString()).trimmed() == QLatin1String(NotInstalledMarker)) {
-        result = Monitoring::EndpointPollResult<Sites>::Failed(result.Endpoint, result.State, result.PolledAt,
-                                                               NotInstalledMessage(), FailureKind::HostError,
-                                                               UserText::Of("iis.notInstalled"));
+    if (!result.Outcome && result.Outcome.error().Kind == FailureKind::HostError &&
+        result.Outcome.error().Message.trimmed() == QLatin1String(NotInstalledMarker)) {
+        result = Monitoring::EndpointPollResult<Sites>::Failed(result.Endpoint, result.PolledAt,
+                                                               Failure(FailureKind::HostError, NotInstalledMessage(),
+                                                                       UserText::Of("iis.notInstalled"),
+                                                                       result.Outcome.error().Stage));
     }
     co_return result;
 }

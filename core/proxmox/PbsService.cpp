@@ -65,10 +65,7 @@ PollTask<QList<ProxmoxStorageSummary>> PbsService::GetDatastoresAsync(EndpointCo
     // Datastores whose status could not be read are left out, but when none
     // could be read at all the usage is unknown, not empty.
     if (firstFailure && failures == list.Data.size()) {
-        Result failed = Result::Failed(endpoint, firstFailure->State, list.PolledAt,
-                                       firstFailure->ErrorMessage.value_or(QString()), firstFailure->Kind);
-        failed.Statement = firstFailure->Statement;
-        co_return failed;
+        co_return Result::Failed(endpoint, list.PolledAt, firstFailure->Outcome.error());
     }
     co_return Result::Success(endpoint, std::move(summaries), list.PolledAt, list.Latency);
 }

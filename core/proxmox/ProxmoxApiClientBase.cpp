@@ -175,19 +175,14 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
     const Exchange exchange =
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     if (!exchange.Outcome) {
-        auto failed = EndpointPollResult<QString>::Failed(endpoint, polledAt, exchange.Outcome.error());
-        failed.HttpStatus = exchange.HttpStatus;
-        co_return failed;
+        co_return EndpointPollResult<QString>::Failed(endpoint, polledAt, exchange.Outcome.error(), exchange.HttpStatus);
     }
     try {
         const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Outcome->Body);
         co_return EndpointPollResult<QString>::Success(endpoint, reply ? reply->Data.value_or(QString()) : QString(),
                                                        polledAt, std::nullopt);
     } catch (const FormatError& error) {
-        auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, polledAt,
-                                                          error.Message(), error.Kind());
-        failed.Statement = error.Statement();
-        co_return failed;
+        co_return EndpointPollResult<QString>::Failed(endpoint, polledAt, Failure::Of(error));
     }
 }
 
@@ -213,9 +208,10 @@ QCoro::Task<std::pair<std::optional<QString>, EndpointPollResult<QString>>> Prox
         co_return std::pair{std::optional<QString>(), std::move(node)};
     }
     if (node.Data.isEmpty()) {
-        auto failed = EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, node.PolledAt,
-                                                          ProxmoxTexts::NoNodeName(), FailureKind::ProtocolError,
-                                                          UserText::Reason("proxmox.reply.noNodeName"));
+        auto failed =
+            EndpointPollResult<QString>::Failed(endpoint, node.PolledAt,
+                                                Failure(FailureKind::ProtocolError, ProxmoxTexts::NoNodeName(),
+                                                        UserText::Reason("proxmox.reply.noNodeName")));
         co_return std::pair{std::optional<QString>(), std::move(failed)};
     }
     std::optional<QString> name = node.Data;
@@ -300,8 +296,7 @@ PollTask<QString> ProxmoxApiClientBase::GetTaskLogAsync(EndpointConfig endpoint,
     // Limit 0 asks both servers for the whole log.
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/log?limit=0"));
     if (!path) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), UserText::Of("proxmox.notAUpid"),
-                                 FailureKind::InvalidInput);
+        co_return Result::Failed(endpoint, Now(), Failure(FailureKind::InvalidInput, UserText::Of("proxmox.notAUpid")));
     }
     co_return co_await PollAsync<ProxmoxTaskLogResponse>(endpoint, std::move(*path), &JoinTaskLog, token);
 }

@@ -194,9 +194,7 @@ auto ProxmoxApiClientBase::Decode(const Endpoints::EndpointConfig& endpoint, con
     using Polled = Monitoring::EndpointPollResult<std::invoke_result_t<Map&, const TResponse&>>;
     auto read = Read<TResponse>(exchange, map);
     if (!read) {
-        Polled failed = Polled::Failed(endpoint, polledAt, read.error());
-        failed.HttpStatus = exchange.HttpStatus;
-        return failed;
+        return Polled::Failed(endpoint, polledAt, read.error(), exchange.HttpStatus);
     }
     return Polled::Success(endpoint, std::move(*read), polledAt, exchange.Outcome->Latency);
 }

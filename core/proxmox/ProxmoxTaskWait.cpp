@@ -18,7 +18,10 @@ bool RefusedForGood(const Result& status)
     if (const std::optional<int> http = status.HttpStatus) {
         return *http >= 400 && *http < 500 && *http != 408 && *http != 429;
     }
-    switch (status.Kind) {
+    if (status.Outcome) {
+        return false;
+    }
+    switch (status.Outcome.error().Kind) {
     case FailureKind::LoginRefused:
     case FailureKind::IdentityChanged:
     case FailureKind::InvalidInput:

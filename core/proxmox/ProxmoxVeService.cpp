@@ -174,8 +174,9 @@ PollTask<QString> ProxmoxVeService::ResolveOwnNodeAsync(EndpointConfig endpoint,
     }
     const std::optional<QString> preferred = PreferredListedNode(nodes.Data);
     if (!preferred) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt, ProxmoxTexts::NoNode(),
-                                 FailureKind::ProtocolError, UserText::Reason("proxmox.reply.noNode"));
+        co_return Result::Failed(
+            endpoint, nodes.PolledAt,
+            Failure(FailureKind::ProtocolError, ProxmoxTexts::NoNode(), UserText::Reason("proxmox.reply.noNode")));
     }
     co_return Result::Success(endpoint, *preferred, nodes.PolledAt, std::nullopt);
 }
@@ -205,8 +206,8 @@ PollTask<QString> ProxmoxVeService::IdentifyOwnNodeAsync(EndpointConfig endpoint
     }
     qCInfo(proxmoxLog).noquote() << endpoint.Id.toString(QUuid::WithoutBraces)
                                  << "host action refused: the node of the address is not known";
-    co_return Result::Failed(endpoint, ConnectivityState::Unreachable, nodes.PolledAt,
-                             ProxmoxTexts::NodeNotIdentified(), FailureKind::AccessDenied);
+    co_return Result::Failed(endpoint, nodes.PolledAt,
+                             Failure(FailureKind::AccessDenied, ProxmoxTexts::NodeNotIdentified()));
 }
 
 PollTask<ProxmoxGuestSummary> ProxmoxVeService::GetGuestsAsync(EndpointConfig endpoint, CancellationToken token)
@@ -372,8 +373,8 @@ PollTask<ProxmoxTaskStatus> ProxmoxVeService::GetTaskStatusAsync(EndpointConfig 
     }
     std::optional<QString> path = TaskPath(upid, QStringLiteral("/status"));
     if (!path) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                 UserText::Of("proxmox.notAUpid"), FailureKind::InvalidInput);
+        co_return Result::Failed(endpoint, QDateTime::currentDateTimeUtc(),
+                                 Failure(FailureKind::InvalidInput, UserText::Of("proxmox.notAUpid")));
     }
     co_return co_await PollAsync<ProxmoxTaskStatusResponse>(endpoint, std::move(*path), &MapTaskStatus, token);
 }
@@ -445,8 +446,8 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
 {
     using Result = EndpointPollResult<TTicket>;
     if (endpoint.IsDemo) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(), UserText::Of("proxmox.noDemoConsole"),
-                                 FailureKind::InvalidInput);
+        co_return Result::Failed(endpoint, Now(),
+                                 Failure(FailureKind::InvalidInput, UserText::Of("proxmox.noDemoConsole")));
     }
     auto [node, step] = co_await NodeStepAsync(endpoint, token);
     if (!node) {
@@ -462,22 +463,21 @@ PollTask<TTicket> ProxmoxVeService::ConsoleTicketAsync(EndpointConfig endpoint, 
     // A reply without a ticket opens no console: a failure, not an empty success.
     const std::optional<TTicket> partial = proxy.Data ? build(*node, vmId, *proxy.Data) : std::nullopt;
     if (!partial) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, proxy.PolledAt,
-                                 ProxmoxTexts::NoConsoleTicket(), FailureKind::ProtocolError,
-                                 UserText::Reason("proxmox.reply.noConsoleTicket"));
+        co_return Result::Failed(endpoint, proxy.PolledAt,
+                                 Failure(FailureKind::ProtocolError, ProxmoxTexts::NoConsoleTicket(),
+                                         UserText::Reason("proxmox.reply.noConsoleTicket")));
     }
     const auto login = co_await GetPveAuthCookieAsync(endpoint, token);
     if (!login) {
         co_return Result::Failed(endpoint, Now(), login.error());
     }
     if (partial->Port < 1) {
-        co_return Result::Failed(endpoint, ConnectivityState::Unreachable, Now(),
-                                 std::is_same_v<TTicket, ProxmoxVncTicket> ? ProxmoxTexts::InvalidVncPort()
-                                                                           : ProxmoxTexts::InvalidTermProxyPort(),
-                                 FailureKind::ProtocolError,
-                                 std::is_same_v<TTicket, ProxmoxVncTicket>
-                                     ? UserText::Reason("proxmox.reply.invalidVncPort")
-                                     : UserText::Reason("proxmox.reply.invalidTermProxyPort"));
+        constexpr bool vnc = std::is_same_v<TTicket, ProxmoxVncTicket>;
+        co_return Result::Failed(endpoint, Now(),
+                                 Failure(FailureKind::ProtocolError,
+                                         vnc ? ProxmoxTexts::InvalidVncPort() : ProxmoxTexts::InvalidTermProxyPort(),
+                                         vnc ? UserText::Reason("proxmox.reply.invalidVncPort")
+                                             : UserText::Reason("proxmox.reply.invalidTermProxyPort")));
     }
     TTicket ticket = *partial;
     ticket.PveAuthCookie = *login;

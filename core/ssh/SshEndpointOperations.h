@@ -119,9 +119,9 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
             if (kind == FailureKind::TimedOut) {
                 kind = FailureKind::CommandTimedOut;
             }
-            result = Result::Failed(endpoint, Monitoring::ConnectivityState::Unreachable, polledAt,
-                                    MessageOf(std::current_exception()), kind);
-            result->Statement = StatementOf(std::current_exception());
+            result = Result::Failed(endpoint, polledAt,
+                                    Failure(kind, MessageOf(std::current_exception()),
+                                            StatementOf(std::current_exception()), FailureStage::Command));
         }
     }
     co_await DisposeClientAsync(std::move(client));

@@ -5,6 +5,7 @@
 #include "core/mssql/MssqlSshService.h"
 #include "core/ssh/PowerShell.h"
 #include "tests/support/WorkloadTestBed.h"
+#include "tests/support/PollFailure.h"
 
 namespace Tollgard::Tests {
 
@@ -48,13 +49,13 @@ inline void ExpectListing(const ListingCase& c, const Result& result)
 {
     if (c.ExpectedCount) {
         EXPECT_EQ(result.State, Core::Monitoring::ConnectivityState::Reachable)
-            << c.Name << ": " << result.ErrorMessage.value_or("").toStdString();
+            << c.Name << ": " << Tollgard::Tests::PollMessage(result).toStdString();
         EXPECT_EQ(result.Data.size(), *c.ExpectedCount) << c.Name;
     } else {
         EXPECT_EQ(result.State, Core::Monitoring::ConnectivityState::Unreachable) << c.Name;
         EXPECT_TRUE(result.Data.isEmpty()) << c.Name;
-        EXPECT_TRUE(result.ErrorMessage.value_or("").startsWith(c.ExpectedMessage))
-            << c.Name << ": " << result.ErrorMessage.value_or("").toStdString();
+        EXPECT_TRUE(Tollgard::Tests::PollMessage(result).startsWith(c.ExpectedMessage))
+            << c.Name << ": " << Tollgard::Tests::PollMessage(result).toStdString();
     }
 }
 

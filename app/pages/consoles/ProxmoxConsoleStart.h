@@ -41,17 +41,16 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
             start.Pin = co_await trust.GetFingerprintAsync(id);
         }
     } catch (const std::exception& error) {
-        start.TicketResult.State = Core::Monitoring::ConnectivityState::Unreachable;
-        start.TicketResult.ErrorMessage = QString::fromUtf8(error.what());
-        start.TicketResult.Kind = Core::KindOf(std::current_exception());
+        start.TicketResult = Core::Monitoring::EndpointPollResult<Ticket>::Failed(
+            std::move(start.TicketResult.Endpoint), QDateTime::currentDateTimeUtc(),
+            Core::Failure(Core::KindOf(std::current_exception()), QString::fromUtf8(error.what())));
     }
     if (!guard) {
         co_return std::nullopt;
     }
     const auto& ticket = start.TicketResult;
-    if (ticket.State != Core::Monitoring::ConnectivityState::Reachable) {
-        page.ShowConnectFailure(ticket.ErrorMessage, ticket.State == Core::Monitoring::ConnectivityState::TrustMismatch,
-                                ticket.Kind, ticket.Statement);
+    if (!ticket.Outcome) {
+        page.ShowConnectFailure(ticket.Outcome.error());
         co_return std::nullopt;
     }
     co_return start;

@@ -1,6 +1,5 @@
 #include "app/pages/dashboard/DashboardPollers.h"
 
-#include "app/localization/AppStrings.h"
 #include "core/diagnostics/DiagnosticsDemoData.h"
 #include "core/ssh/SshUrlParser.h"
 
@@ -14,7 +13,6 @@ namespace Tollgard::App::Pages {
 using Core::Endpoints::EndpointConfig;
 using Core::Endpoints::EndpointType;
 using Core::Monitoring::ConnectivityState;
-using Localization::AppStrings;
 
 namespace {
 
@@ -75,16 +73,14 @@ QCoro::Task<PollOutcome> PollHostAsync(DashboardServices services, EndpointConfi
         if (token.IsCancellationRequested()) {
             throw;
         }
+        // The grace time ran out: a deadline, not the caller's cancel.
+        containers = DashboardCards::ContainersResult::Failed(
+            endpoint, QDateTime::currentDateTimeUtc(),
+            token.FailureOf(std::current_exception(), Core::FailureStage::Command));
     }
     co_await pacer->Next();
     if (!Succeeded(stats)) {
         co_return PollFailed(Framework::Failures::FromPoll(stats));
-    }
-    if (!containers) {
-        containers = DashboardCards::ContainersResult::Failed(
-            endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-            AppStrings::Get(QStringLiteral("dashboard.sourceUnavailable"), {QStringLiteral("Docker")}),
-            Core::FailureKind::Failed);
     }
     co_return PollOutcome{DashboardCards::HostCard(stats.Data, stats.Latency, *containers), {}};
 }

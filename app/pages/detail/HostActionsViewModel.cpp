@@ -131,8 +131,8 @@ Core::Monitoring::PollTask<QString> HostActionsViewModel::CallPowerServiceAsync(
     }
     auto failed = [](Core::Endpoints::EndpointConfig target) -> Core::Monitoring::PollTask<QString> {
         co_return EndpointPollResult<QString>::Failed(
-            std::move(target), ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-            Text("detail.actions.noPowerActions"), Core::FailureKind::InvalidInput);
+            std::move(target), QDateTime::currentDateTimeUtc(),
+            Core::Failure(Core::FailureKind::InvalidInput, Text("detail.actions.noPowerActions")));
     };
     return failed(endpoint);
 }

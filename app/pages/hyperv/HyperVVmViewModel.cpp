@@ -132,8 +132,8 @@ QCoro::Task<> HyperVVmViewModel::ActAsync(HyperVVmAction action)
     request.Run = [this, action](Core::Async::CancellationToken token) {
         if (m_vmId.isNull()) {
             return ObjectActionGroup::Ready(ObjectActionGroup::Result::Failed(
-                m_host, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(), Text("hyperv.noVmId"),
-                Core::FailureKind::InvalidInput));
+                m_host, QDateTime::currentDateTimeUtc(),
+                Core::Failure(Core::FailureKind::InvalidInput, Text("hyperv.noVmId"))));
         }
         return VmActionAsync(m_hyperV, m_host, m_vmId, action, token);
     };

@@ -258,9 +258,9 @@ QCoro::Task<ObjectActionGroup::Result> ProxmoxGuestViewModel::RunTaskAsync(
         exit == QLatin1String(Core::Proxmox::TaskSuccessWord) || exit.startsWith(Core::Proxmox::TaskWarningsPrefix);
     if (!ok) {
         // The task ran and the node says how it failed: the host's own error.
-        co_return Result::Failed(m_node, ConnectivityState::Unreachable, status.PolledAt,
-                                 exit.isEmpty() ? Text("proxmox.guest.taskNoStatus") : exit,
-                                 Core::FailureKind::HostError);
+        co_return Result::Failed(
+            m_node, status.PolledAt,
+            Core::Failure(Core::FailureKind::HostError, exit.isEmpty() ? Text("proxmox.guest.taskNoStatus") : exit));
     }
     co_return Result::Success(m_node, exit, status.PolledAt, std::nullopt);
 }

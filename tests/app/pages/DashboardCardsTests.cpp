@@ -38,11 +38,12 @@ EndpointPollResult<T> Ok(T data, std::optional<std::chrono::milliseconds> latenc
 }
 
 template<typename T>
-EndpointPollResult<T> Fail(ConnectivityState state = ConnectivityState::Unreachable)
+EndpointPollResult<T> Fail(ConnectivityState state = ConnectivityState::Unreachable, QString message = "boom")
 {
-    return EndpointPollResult<T>::Failed(Endpoint(), state, QDateTime::currentDateTimeUtc(), QStringLiteral("boom"),
-                                         (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
-                                                                                    : Core::FailureKind::Unreachable));
+    const auto kind =
+        state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged : Core::FailureKind::Unreachable;
+    return EndpointPollResult<T>::Failed(Endpoint(), QDateTime::currentDateTimeUtc(),
+                                         Core::Failure(kind, std::move(message)));
 }
 
 } // namespace
@@ -185,7 +186,7 @@ TEST(DashboardCardsTest, Texts)
     EXPECT_EQ(Cards::FormatContainersSummary(QList<Core::Docker::DockerContainerSummary>{}), "No containers");
 
     const auto mismatch = Cards::FallbackFor(
-        App::Framework::Failures::FromConnectivity(ConnectivityState::TrustMismatch, QStringLiteral("key changed")));
+        App::Framework::Failures::FromPoll(Fail<int>(ConnectivityState::TrustMismatch, QStringLiteral("key changed"))));
     EXPECT_EQ(mismatch.Tone, Tone::Warning);
     EXPECT_TRUE(mismatch.Text.contains("key changed"));
     // A host without PowerShell behind a Windows card: the host's words as

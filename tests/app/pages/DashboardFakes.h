@@ -58,8 +58,8 @@ public:
     Core::Monitoring::PollTask<QString> PerformHostActionAsync(EndpointConfig endpoint, Core::Host::HostPowerAction,
                                                                Core::Async::CancellationToken) override
     {
-        co_return EndpointPollResult<QString>::Failed(endpoint, ConnectivityState::Unreachable, {},
-                                                      QStringLiteral("no"), Core::FailureKind::Unreachable);
+        co_return EndpointPollResult<QString>::Failed(
+            endpoint, {}, Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("no")));
     }
 };
 
@@ -78,8 +78,8 @@ public:
         Asked.append(endpoint.Url);
         const auto answer = AnswerFor ? AnswerFor(endpoint) : Answer;
         if (!answer) {
-            co_return Containers::Failed(endpoint, ConnectivityState::Unreachable, {},
-                                         QStringLiteral("docker: not found"), Core::FailureKind::Unreachable);
+            co_return Containers::Failed(
+                endpoint, {}, Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("docker: not found")));
         }
         co_return Containers::Success(endpoint, *answer, QDateTime::currentDateTimeUtc());
     }
@@ -112,8 +112,8 @@ public:
 private:
     static EndpointPollResult<QString> No(const EndpointConfig& e)
     {
-        return EndpointPollResult<QString>::Failed(e, ConnectivityState::Unreachable, {}, QStringLiteral("no"),
-                                                   Core::FailureKind::Unreachable);
+        return EndpointPollResult<QString>::Failed(e, {},
+                                                   Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("no")));
     }
 };
 

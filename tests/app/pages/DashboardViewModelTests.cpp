@@ -303,8 +303,8 @@ TEST(DashboardTest, FiguresOlderThanTheRhythmAreOverdueWithoutAPoll)
     bed.linux.Answer = [previous = bed.linux.Answer, db = db->Endpoint().Id](const EndpointConfig& endpoint) {
         if (endpoint.Id == db) {
             return Tests::FakeLinuxStats::Result::Failed(
-                endpoint, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                QStringLiteral("Connection refused"), Core::FailureKind::Unreachable);
+                endpoint, QDateTime::currentDateTimeUtc(),
+                Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("Connection refused")));
         }
         return previous(endpoint);
     };
@@ -322,9 +322,8 @@ TEST(DashboardTest, FailuresShowOnTheCard)
     Bed bed;
     bed.store.Endpoints = {Host("web")};
     bed.linux.Answer = [](const EndpointConfig& endpoint) {
-        return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::TrustMismatch, {},
-                                                     QStringLiteral("host key differs"),
-                                                     Core::FailureKind::IdentityChanged);
+        return Tests::FakeLinuxStats::Result::Failed(
+            endpoint, {}, Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("host key differs")));
     };
     bed.Show();
     ASSERT_TRUE(Tests::Eventually([&] { return bed.AllPolled() && bed.Rows().size() == 1; }));
@@ -359,9 +358,8 @@ TEST(DashboardTest, TilesFollowEachRow)
     const auto script = bed.linux.Answer;
     bed.linux.Answer = [script](const EndpointConfig& endpoint) {
         if (endpoint.DisplayName == QStringLiteral("down")) {
-            return Tests::FakeLinuxStats::Result::Failed(endpoint, ConnectivityState::Unreachable, {},
-                                                         QStringLiteral("connection refused"),
-                                                         Core::FailureKind::Unreachable);
+            return Tests::FakeLinuxStats::Result::Failed(
+                endpoint, {}, Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("connection refused")));
         }
         return script(endpoint);
     };

@@ -84,8 +84,8 @@ public:
     {
         using Result = EndpointPollResult<QList<Core::Host::ProcessInfo>>;
         if (Fails) {
-            co_return Result::Failed(endpoint, ConnectivityState::Unreachable, {}, QStringLiteral("ps: not found"),
-                                     Core::FailureKind::Unreachable);
+            co_return Result::Failed(endpoint, {},
+                                     Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("ps: not found")));
         }
         co_return Result::Success(endpoint, Answer, QDateTime::currentDateTimeUtc());
     }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "tests/support/PollFailure.h"
 
 namespace Tollgard::Tests {
 
@@ -113,7 +114,7 @@ public:
         result.Endpoint = endpoint;
         result.State = State;
         if (State != Core::Monitoring::ConnectivityState::Reachable) {
-            result.ErrorMessage = QStringLiteral("401 authentication failure");
+            Tollgard::Tests::PollMessage(result) = QStringLiteral("401 authentication failure");
         }
         co_return result;
     }

@@ -254,10 +254,11 @@ TEST(EndpointDetailTest, LinuxPollFillsOrHidesTheSections)
                                           "choose Test.")}};
     for (const auto& c : cases) {
         app.stats.Answer = [&](const EndpointConfig& endpoint) {
-            return Tests::FakeHostStats::Result::Failed(endpoint, c.state, {}, QString::fromLatin1(c.name),
-                                                        (c.state == ConnectivityState::TrustMismatch
-                                                             ? Core::FailureKind::IdentityChanged
-                                                             : Core::FailureKind::Unreachable));
+            return Tests::FakeHostStats::Result::Failed(
+                endpoint, {},
+                Core::Failure((c.state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                           : Core::FailureKind::Unreachable),
+                              QString::fromLatin1(c.name)));
         };
         WaitFor(page->PollAsync());
         EXPECT_FALSE(host->Stats()->Visible()) << c.name;
@@ -489,7 +490,7 @@ TEST(EndpointDetailTest, KillFlow)
     ASSERT_TRUE(Eventually([&] { return app.stats.Calls == polls + 1; }));
 
     app.processes.KillAnswer = EndpointPollResult<QString>::Failed(
-        {}, ConnectivityState::Unreachable, {}, QStringLiteral("No such process"), Core::FailureKind::Unreachable);
+        {}, {}, Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("No such process")));
     host->ProcessList()->openKill(0);
     host->ProcessList()->setKillPid(QStringLiteral("99"));
     host->ProcessList()->confirmKill();
@@ -623,9 +624,8 @@ TEST(EndpointDetailTest, HostPowerActions)
     EXPECT_TRUE(actions->PowerEnabled());
 
     app.stats.PowerThrows = false;
-    app.stats.PowerAnswer =
-        EndpointPollResult<QString>::Failed({}, ConnectivityState::TrustMismatch, {},
-                                            QStringLiteral("host key changed"), Core::FailureKind::IdentityChanged);
+    app.stats.PowerAnswer = EndpointPollResult<QString>::Failed(
+        {}, {}, Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("host key changed")));
     actions->restartHost();
     ASSERT_TRUE(app.Answer(true));
     ASSERT_TRUE(Eventually([&] { return actions->ActionStatusText().contains(QStringLiteral("host key")); }));

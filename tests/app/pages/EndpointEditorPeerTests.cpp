@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard;
 using App::Pages::Editors::CredentialEditorViewModel;
@@ -269,7 +270,7 @@ TEST(EndpointEditorPeerTest, EditedIdentityMakesTheNextPollLogInAgain)
     WaitFor(editor.SaveAsync());
     const auto next = WaitFor(pve.GetNodeStatusAsync(endpoint, Core::Async::CancellationToken::None()));
     EXPECT_EQ(next.State, Core::Monitoring::ConnectivityState::Reachable)
-        << next.ErrorMessage.value_or(QString()).toStdString();
+        << Tollgard::Tests::PollMessage(next).toStdString();
     ASSERT_EQ(server.LoginCount(), 2);
     EXPECT_TRUE(server.RequestsTo("/api2/json/access/ticket").last().Body.contains("new-pw"));
 }

@@ -52,9 +52,11 @@ EndpointPollResult<T> Ok(T data)
 template<typename T>
 EndpointPollResult<T> Refused(QString message, ConnectivityState state = ConnectivityState::Unreachable)
 {
-    return EndpointPollResult<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
-                                         (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
-                                                                                    : Core::FailureKind::Unreachable));
+    return EndpointPollResult<T>::Failed(
+        {}, QDateTime::currentDateTimeUtc(),
+        Core::Failure((state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                 : Core::FailureKind::Unreachable),
+                      std::move(message)));
 }
 
 EsxiGuestSummary Vm(QString state = On, QString name = QStringLiteral("web01"))

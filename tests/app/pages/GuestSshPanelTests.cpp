@@ -305,8 +305,9 @@ public:
 private:
     static EndpointPollResult<QString> Unused()
     {
-        return EndpointPollResult<QString>::Failed({}, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                                   QStringLiteral("unused"), Core::FailureKind::Unreachable);
+        return EndpointPollResult<QString>::Failed(
+            {}, QDateTime::currentDateTimeUtc(),
+            Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("unused")));
     }
 };
 
@@ -525,13 +526,12 @@ TEST_F(GuestSshPanelTest, ContainerListFailuresEmptyTheListAndSayWhy)
     const auto now = QDateTime::currentDateTimeUtc();
     const Case cases[] = {
         {Listing::Success({}, {}, now), Str("guestSsh.noContainers"), Tone::Neutral},
-        {Listing::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("host key differs"),
-                         Core::FailureKind::IdentityChanged),
+        {Listing::Failed({}, now,
+                         Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("host key differs"))),
          Str("failure.sentence", {Str("guestSsh.containersAction"),
                                   Str("failure.withDetail", {Str("failure.identityChanged"), "host key differs"})}),
          Tone::Warning},
-        {Listing::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("no route"),
-                         Core::FailureKind::Unreachable),
+        {Listing::Failed({}, now, Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("no route"))),
          Str("failure.sentence",
              {Str("guestSsh.containersAction"), Str("failure.withDetail", {Str("failure.unreachable"), "no route"})}),
          Tone::Danger},

@@ -39,9 +39,10 @@ constexpr std::chrono::milliseconds Settle{40};
 template<typename Result>
 Result Failed(QString message, ConnectivityState state = ConnectivityState::Unreachable)
 {
-    return Result::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
-                          (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
-                                                                     : Core::FailureKind::Unreachable));
+    return Result::Failed({}, QDateTime::currentDateTimeUtc(),
+                          Core::Failure((state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                                   : Core::FailureKind::Unreachable),
+                                        std::move(message)));
 }
 
 template<typename Result, typename Data>

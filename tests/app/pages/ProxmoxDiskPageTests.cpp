@@ -99,8 +99,8 @@ private:
     template<typename T>
     static EndpointPollResult<T> Unused()
     {
-        return EndpointPollResult<T>::Failed({}, ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                             QStringLiteral("unused"), Core::FailureKind::Unreachable);
+        return EndpointPollResult<T>::Failed({}, QDateTime::currentDateTimeUtc(),
+                                             Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("unused")));
     }
 };
 
@@ -259,12 +259,11 @@ TEST_F(ProxmoxDiskPageTest, MissingDiskAndFailedPollsHideTheSections)
     const auto now = QDateTime::currentDateTimeUtc();
     const Case cases[] = {
         {Disks::Success({}, {Disk(QStringLiteral("/dev/sdb"))}, now), Str("proxmoxDisk.notFound"), Tone::Warning},
-        {Disks::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed"),
-                       Core::FailureKind::IdentityChanged),
+        {Disks::Failed({}, now,
+                       Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("certificate changed"))),
          QStringLiteral("The host's identity differs from the one you confirmed. Details: certificate changed"),
          Tone::Warning},
-        {Disks::Failed({}, ConnectivityState::Unreachable, now, QStringLiteral("refused"),
-                       Core::FailureKind::Unreachable),
+        {Disks::Failed({}, now, Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("refused"))),
          QStringLiteral("The host could not be reached. Details: refused"), Tone::Danger},
     };
     for (const auto& c : cases) {
@@ -323,8 +322,8 @@ TEST_F(ProxmoxDiskPageTest, SmartReadShowsRowsRawTextOrNoData)
     EXPECT_EQ(page.SmartStatusText(), Str("proxmoxDisk.noSmartData"));
     EXPECT_EQ(page.SmartStatusTone(), static_cast<int>(Tone::Neutral));
 
-    Pve.SmartAnswer = Smart::Failed({}, ConnectivityState::TrustMismatch, now, QStringLiteral("certificate changed"),
-                                    Core::FailureKind::IdentityChanged);
+    Pve.SmartAnswer = Smart::Failed(
+        {}, now, Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("certificate changed")));
     Core::Async::WaitFor(page.ReadSmartAsync());
     EXPECT_EQ(
         page.SmartStatusText(),

@@ -38,9 +38,11 @@ TextResult Done(QString output = QStringLiteral("ok"))
 
 TextResult Refused(QString message, ConnectivityState state = ConnectivityState::Unreachable)
 {
-    return TextResult::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
-                              (state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
-                                                                         : Core::FailureKind::Unreachable));
+    return TextResult::Failed(
+        {}, QDateTime::currentDateTimeUtc(),
+        Core::Failure((state == ConnectivityState::TrustMismatch ? Core::FailureKind::IdentityChanged
+                                                                 : Core::FailureKind::Unreachable),
+                      std::move(message)));
 }
 
 // A Docker host that answers what the test sets, holds callers at gates and
@@ -166,17 +168,15 @@ TEST(DockerContainerPageTest, APollShowsTheContainerOrWhyNot)
          {},
          Tone::Warning},
         {"unreachable",
-         EndpointPollResult<QList<DockerContainerSummary>>::Failed({}, ConnectivityState::Unreachable, {},
-                                                                   QStringLiteral("connection refused"),
-                                                                   Core::FailureKind::Unreachable),
+         EndpointPollResult<QList<DockerContainerSummary>>::Failed(
+             {}, {}, Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("connection refused"))),
          false,
          0,
          {},
          Tone::Danger},
         {"host key changed",
-         EndpointPollResult<QList<DockerContainerSummary>>::Failed({}, ConnectivityState::TrustMismatch, {},
-                                                                   QStringLiteral("host key changed"),
-                                                                   Core::FailureKind::IdentityChanged),
+         EndpointPollResult<QList<DockerContainerSummary>>::Failed(
+             {}, {}, Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("host key changed"))),
          false,
          0,
          {},

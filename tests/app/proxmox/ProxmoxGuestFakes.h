@@ -39,10 +39,11 @@ public:
     static Result<T> Failure(
         QString message, Core::Monitoring::ConnectivityState state = Core::Monitoring::ConnectivityState::Unreachable)
     {
-        return Result<T>::Failed({}, state, QDateTime::currentDateTimeUtc(), std::move(message),
-                                 (state == Core::Monitoring::ConnectivityState::TrustMismatch
-                                      ? Core::FailureKind::IdentityChanged
-                                      : Core::FailureKind::Unreachable));
+        return Result<T>::Failed({}, QDateTime::currentDateTimeUtc(),
+                                 Core::Failure((state == Core::Monitoring::ConnectivityState::TrustMismatch
+                                                    ? Core::FailureKind::IdentityChanged
+                                                    : Core::FailureKind::Unreachable),
+                                               std::move(message)));
     }
 
     QCoro::Task<Result<Core::Proxmox::ProxmoxGuestStatus>> GetGuestStatusAsync(EndpointConfig, int32_t, GuestType,
@@ -217,8 +218,9 @@ public:
 private:
     static TextResult Refused()
     {
-        return TextResult::Failed({}, Core::Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-                                  QStringLiteral("not answered by this fake"), Core::FailureKind::Unreachable);
+        return TextResult::Failed(
+            {}, QDateTime::currentDateTimeUtc(),
+            Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("not answered by this fake")));
     }
 };
 

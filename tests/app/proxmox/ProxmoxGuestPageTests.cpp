@@ -430,15 +430,14 @@ TEST(ProxmoxGuestPageTest, TheLineEndsInWhatTheTaskEndedWith)
          QStringLiteral("Start: the node's task was still running after 1 s; the node's task list shows how it "
                         "ends.")},
         {"its status unreadable: accepted, the outcome unknown and why", FakeProxmoxGuests::Success(upid),
-         FakeProxmoxGuests::Result<Status>::Failed({}, ConnectivityState::Unreachable, {},
-                                                   QStringLiteral("HTTP 403: Permission check failed"),
-                                                   Core::FailureKind::HostError),
+         FakeProxmoxGuests::Result<Status>::Failed(
+             {}, {}, Core::Failure(Core::FailureKind::HostError, QStringLiteral("HTTP 403: Permission check failed"))),
          Tone::Warning,
          QStringLiteral("Start: the node accepted it, but how its task ends could not be followed; the node's task "
                         "list shows it. The host reported an error. Details: HTTP 403: Permission check failed")},
         {"its status never answered", FakeProxmoxGuests::Success(upid),
-         FakeProxmoxGuests::Result<Status>::Failed({}, ConnectivityState::Unreachable, {}, QStringLiteral("timeout"),
-                                                   Core::FailureKind::TimedOut),
+         FakeProxmoxGuests::Result<Status>::Failed(
+             {}, {}, Core::Failure(Core::FailureKind::TimedOut, QStringLiteral("timeout"))),
          Tone::Warning,
          QStringLiteral("Start: the node accepted it, but how its task ends could not be followed; the node's task "
                         "list shows it. The host did not answer in time.")},

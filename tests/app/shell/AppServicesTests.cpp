@@ -19,6 +19,7 @@
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard;
 using namespace Tollgard::Core;
@@ -76,7 +77,7 @@ TEST(AppServicesTest, SshPollsGoThroughTheDynamicDnsCoordinator)
     const auto first =
         Async::WaitFor(services.LinuxHostStats.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     ASSERT_EQ(first.State, Monitoring::ConnectivityState::Reachable)
-        << first.ErrorMessage.value_or(QString()).toStdString();
+        << Tollgard::Tests::PollMessage(first).toStdString();
     ASSERT_EQ(echo.Requests().size(), 1);
     ASSERT_EQ(provider.Requests().size(), 1);
     EXPECT_TRUE(provider.Requests().front().Target.endsWith("hostname=lab.example.net"));
@@ -87,7 +88,7 @@ TEST(AppServicesTest, SshPollsGoThroughTheDynamicDnsCoordinator)
     const auto second =
         Async::WaitFor(services.LinuxProcesses.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(second.State, Monitoring::ConnectivityState::Reachable)
-        << second.ErrorMessage.value_or(QString()).toStdString();
+        << Tollgard::Tests::PollMessage(second).toStdString();
     EXPECT_EQ(echo.Requests().size(), 1);
     EXPECT_EQ(provider.Requests().size(), 1);
 }

@@ -596,12 +596,12 @@ TEST(FailureMapperTest, KindsFromResultsAndExceptions)
 {
     using Core::Monitoring::ConnectivityState;
     using Core::Monitoring::EndpointPollResult;
-    const auto refused = EndpointPollResult<int>::Failed({}, ConnectivityState::Unreachable, {},
-                                                         QStringLiteral("Connection refused"), Outcome::Refused);
+    const auto refused =
+        EndpointPollResult<int>::Failed({}, {}, Core::Failure(Outcome::Refused, QStringLiteral("Connection refused")));
     EXPECT_EQ(App::Framework::Failures::FromPoll(refused, QStringLiteral("Polling"), QStringLiteral("h")),
               (Failure{Outcome::Refused, "Connection refused", "Polling", "h"}));
-    const auto mismatch = EndpointPollResult<int>::Failed({}, ConnectivityState::TrustMismatch, {}, QStringLiteral("x"),
-                                                          Core::FailureKind::IdentityChanged);
+    const auto mismatch =
+        EndpointPollResult<int>::Failed({}, {}, Core::Failure(Core::FailureKind::IdentityChanged, QStringLiteral("x")));
     EXPECT_EQ(App::Framework::Failures::FromPoll(mismatch).Kind, Outcome::IdentityChanged);
     EXPECT_EQ(App::Framework::Failures::FromPoll(EndpointPollResult<int>::Success({}, 1, {})).Kind, Outcome::None);
     EXPECT_EQ(App::Framework::Failures::FromException(

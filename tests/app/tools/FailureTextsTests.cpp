@@ -226,8 +226,8 @@ TEST_P(FailureTextsTest, SentencesCoreStatesAreInTheUsersLanguage)
                      "net.ipv4.ping_group_range, und dem Prozess fehlt die Fähigkeit CAP_NET_RAW."));
 
     using Ticket = Core::Monitoring::EndpointPollResult<int>;
-    const auto console = Ticket::Failed({}, Core::Monitoring::ConnectivityState::Unreachable, {},
-                                        Core::UserText::Of("proxmox.noDemoConsole"), Core::FailureKind::InvalidInput);
+    const auto console = Ticket::Failed(
+        {}, {}, Core::Failure(Core::FailureKind::InvalidInput, Core::UserText::Of("proxmox.noDemoConsole")));
     EXPECT_EQ(App::Framework::Failures::Describe(App::Framework::Failures::FromPoll(console)).Text,
               Expect("Consoles are not available for demonstration endpoints.",
                      "Für Demonstrations-Endpunkte gibt es keine Konsolen."));

@@ -54,8 +54,8 @@ struct Held {
         // Once sent, an action is the host's: the page's token does not reach it.
         co_await Gate.PassAsync(CancellationToken::None());
         co_return Core::Monitoring::EndpointPollResult<T>::Failed(
-            endpoint, Core::Monitoring::ConnectivityState::Unreachable, QDateTime::currentDateTimeUtc(),
-            QStringLiteral("refused by the host"), Core::FailureKind::Unreachable);
+            endpoint, QDateTime::currentDateTimeUtc(),
+            Core::Failure(Core::FailureKind::Unreachable, QStringLiteral("refused by the host")));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "tests/support/WorkloadTestBed.h"
 
 #include <QFile>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -32,7 +33,7 @@ TEST_F(DockerSshServiceTest, ListsContainersInEveryStateWithTheirStatistics)
 
     const auto result = Wait(Service.GetContainersAsync(Endpoint, Async::CancellationToken::None()));
 
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_TRUE(result.Latency);
     EXPECT_EQ(Tool->Calls(), (QList<QStringList>{ListArguments, StatsArguments}));
     ASSERT_EQ(result.Data.size(), 7);
@@ -103,8 +104,8 @@ TEST_F(DockerSshServiceTest, FailedListingCommandsFailTheListing)
 
         EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.Name;
         EXPECT_TRUE(result.Data.isEmpty()) << c.Name;
-        EXPECT_TRUE(result.ErrorMessage.value_or("").startsWith(c.ExpectedMessageStart))
-            << c.Name << ": " << result.ErrorMessage.value_or("").toStdString();
+        EXPECT_TRUE(Tollgard::Tests::PollMessage(result).startsWith(c.ExpectedMessageStart))
+            << c.Name << ": " << Tollgard::Tests::PollMessage(result).toStdString();
         EXPECT_EQ(Tool->Calls().size(), c.ExpectedCalls) << c.Name;
     }
 }
@@ -116,8 +117,8 @@ TEST_F(DockerSshServiceTest, MissingDockerToolFailsWithTheShellsError)
     const auto result = Wait(Service.GetContainersAsync(Endpoint, Async::CancellationToken::None()));
 
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(result.ErrorMessage.value_or("").contains("docker: not found"))
-        << result.ErrorMessage.value_or("").toStdString();
+    EXPECT_TRUE(Tollgard::Tests::PollMessage(result).contains("docker: not found"))
+        << Tollgard::Tests::PollMessage(result).toStdString();
 }
 
 TEST_F(DockerSshServiceTest, ContainerIdReachesTheToolAsOneLiteralArgument)
@@ -162,8 +163,8 @@ TEST_F(DockerSshServiceTest, EmptyIdsAndIdsWithControlCharactersAreRefusedBefore
                               QStringLiteral("nul") + QChar(0), QStringLiteral("esc\x1b[2J")}) {
         const auto result = Wait(Service.StopContainerAsync(Endpoint, id, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.Kind, FailureKind::InvalidInput);
-        EXPECT_EQ(result.Statement, UserText::Of("docker.containerIdUnusable"));
+        EXPECT_EQ(Tollgard::Tests::PollKind(result), FailureKind::InvalidInput);
+        EXPECT_EQ(Tollgard::Tests::PollStatement(result), UserText::Of("docker.containerIdUnusable"));
     }
     EXPECT_EQ(Tool->Calls().size(), before);
 }
@@ -175,7 +176,7 @@ TEST_F(DockerSshServiceTest, UnknownContainerFailsWithTheToolsErrorText)
     const auto result = Wait(Service.StopContainerAsync(Endpoint, "nope", Async::CancellationToken::None()));
 
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, "Error response from daemon: No such container: nope");
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result), "Error response from daemon: No such container: nope");
     EXPECT_EQ(result.Data, QString());
 }
 
@@ -207,7 +208,7 @@ TEST_F(DockerSshServiceTest, LogsKeepWhatTheContainerWroteToStandardError)
         const auto result = Wait(Service.GetContainerLogsAsync(Endpoint, "web", Async::CancellationToken::None()));
         EXPECT_EQ(result.State, c.State) << c.Name;
         if (c.Error) {
-            EXPECT_EQ(result.ErrorMessage, c.Error) << c.Name;
+            EXPECT_EQ(Tollgard::Tests::PollMessage(result), c.Error) << c.Name;
         } else if (c.Data.isEmpty()) {
             EXPECT_TRUE(result.Data.contains("started\n") && result.Data.contains("warn: slow\n")) << c.Name;
         } else {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Esxi;
@@ -119,7 +120,7 @@ TEST_F(EsxiSshServiceTest, ReadsHostStatsDatastoresAndHardwareOnOneConnectionEac
                         "      overallCpuUsage = 1500,\n      overallMemoryUsage = 1024,\n   },\n}\n"});
     Esxcli->SetAnswer("system", {"3600000000\n"});
     const auto stats = Wait(Service.GetHostStatsAsync(Endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(stats.State, ConnectivityState::Reachable) << stats.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(stats.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(stats).toStdString();
     EXPECT_EQ(stats.Data, (EsxiHostStats{1500, 16000, 1073741824, 68719476736, 3600, QStringLiteral("Xeon"), 8}));
     EXPECT_EQ(Esxcli->Calls(), (QList<QStringList>{{"system", "stats", "uptime", "get"}}));
 
@@ -153,7 +154,7 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
 
     const auto guests = Wait(Service.GetGuestsAsync(Endpoint, Async::CancellationToken::None()));
 
-    ASSERT_EQ(guests.State, ConnectivityState::Reachable) << guests.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(guests.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(guests).toStdString();
     const QString name = QStringLiteral("db \"main\" $(touch %1) `touch %1` 'x'").arg(marker);
     EXPECT_EQ(guests.Data, (QList<EsxiGuestSummary>{{3, name, "poweredOn", 0, 0, 2048, 0, 1},
                                                     {7, name, "poweredOn", 0, 0, 2048, 0, 1}}));
@@ -164,14 +165,14 @@ TEST_F(EsxiSshServiceTest, GuestNamesFromTheHostStayText)
     VimCmd().SetAnswer("vmsvc/getallvms", {{}, "vim-cmd: connection refused\n", 1});
     const auto failed = Wait(Service.GetGuestsAsync(Endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.ErrorMessage, QStringLiteral("vim-cmd: connection refused"));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(failed), QStringLiteral("vim-cmd: connection refused"));
 }
 
 TEST_F(EsxiSshServiceTest, NetworkingStopsAtTheFirstFailedCommand)
 {
     Esxcli->SetAnswer("network", {"Name    Driver\n------  ------\nvmnic0  igbn\n"});
     auto result = Wait(Service.GetNetworkingAsync(Endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data.Nics.size(), 1);
     EXPECT_EQ(Esxcli->Calls(), (QList<QStringList>{{"network", "nic", "list"},
                                                    {"network", "vswitch", "standard", "list"},
@@ -185,7 +186,7 @@ TEST_F(EsxiSshServiceTest, NetworkingStopsAtTheFirstFailedCommand)
     failing.SetAnswer("network", {{}, "Error: Unknown command or namespace\n", 1});
     result = Wait(Service.GetNetworkingAsync(Endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("Error: Unknown command or namespace"));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result), QStringLiteral("Error: Unknown command or namespace"));
     EXPECT_EQ(failing.Calls().size(), 1);
 }
 
@@ -216,7 +217,7 @@ TEST_F(EsxiSshServiceTest, HostActionWithNothingRunningGoesStraightToTheHostComm
     const auto result = Wait(
         Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
 
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("rebooting\n"));
     EXPECT_EQ(VimCmd().Calls(),
               (QList<QStringList>{{"vmsvc/getallvms"}, {"vmsvc/power.getstate", "3"}, {"vmsvc/power.getstate", "7"}}));
@@ -235,7 +236,7 @@ TEST_F(EsxiSshServiceTest, GuestsThatNeverStopAreGivenUpOnAfterNinetySeconds)
     const auto result = Wait(
         Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, Async::CancellationToken::None()));
 
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(PowerOff->Calls().size(), 1);
     EXPECT_EQ(Time.Elapsed(), 90);
     EXPECT_EQ(Time.Delays, 18);
@@ -275,7 +276,7 @@ TEST_F(EsxiSshServiceTest, TheHostStaysUpWhenItsGuestsCannotBeSeen)
         const auto result = Wait(Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown,
                                                                 Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.name;
-        EXPECT_EQ(result.ErrorMessage, c.message) << c.name;
+        EXPECT_EQ(Tollgard::Tests::PollMessage(result), c.message) << c.name;
         EXPECT_TRUE(PowerOff->Calls().isEmpty()) << c.name;
     }
 }
@@ -301,7 +302,7 @@ exit 0
     auto result = Wait(
         Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Shutdown, Async::CancellationToken::None()));
 
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -323,7 +324,7 @@ TEST_F(EsxiSshServiceTest, AHostCommandWhoseConnectionDropsReportsTheHostGoingDo
 
     const auto result = Wait(
         Service.PerformHostActionAsync(Endpoint, Host::HostPowerAction::Restart, Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or("").toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data,
               QStringLiteral("The host is restarting: the connection closed after the restart command was sent."));
     EXPECT_EQ(Reboot->Calls().size(), 1);

@@ -31,6 +31,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -219,8 +220,9 @@ TEST(HostServicesDemoTest, NonPositiveProcessIdsAreRefusedBeforeAnythingIsSent)
         for (IProcessListSshService* service : std::initializer_list<IProcessListSshService*>{&linux, &windows}) {
             const auto result = WaitFor(service->KillProcessAsync(endpoint, pid, Async::CancellationToken::None()));
             EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-            ASSERT_TRUE(result.ErrorMessage);
-            EXPECT_TRUE(result.ErrorMessage->contains(QString::number(pid))) << result.ErrorMessage->toStdString();
+            ASSERT_FALSE(result.Outcome);
+            EXPECT_TRUE(Tollgard::Tests::PollMessage(result).contains(QString::number(pid)))
+                << Tollgard::Tests::PollMessage(result).toStdString();
         }
     }
     EXPECT_EQ(bed.BeforeConnect.Checks, 0);
@@ -272,16 +274,18 @@ void ExpectKillRefusals(ProcessListSshService& service, const Endpoints::Endpoin
 {
     const auto refused = WaitFor(service.KillProcessAsync(endpoint, 1, Async::CancellationToken::None()));
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(refused.Kind, FailureKind::AccessDenied) << refused.ErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(refused.ErrorMessage, QStringLiteral("The account may not end process 1."));
-    EXPECT_FALSE(refused.Statement);
+    EXPECT_EQ(Tollgard::Tests::PollKind(refused), FailureKind::AccessDenied)
+        << Tollgard::Tests::PollMessage(refused).toStdString();
+    EXPECT_EQ(Tollgard::Tests::PollMessage(refused), QStringLiteral("The account may not end process 1."));
+    EXPECT_FALSE(Tollgard::Tests::PollStatement(refused));
 
     const auto missing = WaitFor(service.KillProcessAsync(endpoint, freePid, Async::CancellationToken::None()));
     EXPECT_EQ(missing.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(missing.Kind, FailureKind::NotFound) << missing.ErrorMessage.value_or(QString()).toStdString();
-    ASSERT_TRUE(missing.Statement);
-    EXPECT_EQ(missing.Statement->Key, QStringLiteral("host.noSuchProcess"));
-    EXPECT_EQ(missing.Statement->Arguments, QVariantList{QString::number(freePid)});
+    EXPECT_EQ(Tollgard::Tests::PollKind(missing), FailureKind::NotFound)
+        << Tollgard::Tests::PollMessage(missing).toStdString();
+    ASSERT_TRUE(Tollgard::Tests::PollStatement(missing));
+    EXPECT_EQ(Tollgard::Tests::PollStatement(missing)->Key, QStringLiteral("host.noSuchProcess"));
+    EXPECT_EQ(Tollgard::Tests::PollStatement(missing)->Arguments, QVariantList{QString::number(freePid)});
 }
 
 std::int64_t MemTotalKb()
@@ -300,7 +304,7 @@ TEST_F(LinuxHostTest, StatisticsMatchThisMachine)
 {
     HostStatsSshService service(bed.Connector);
     const auto result = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     const auto& s = result.Data;
 
     const auto nproc = RunProcess(QStringLiteral("nproc"), {});
@@ -323,7 +327,7 @@ TEST_F(LinuxHostTest, ProcessListHasNoHeaderRowAndKillEndsAProcess)
 {
     ProcessListSshService service(bed.Connector);
     const auto list = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(list.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(list).toStdString();
     // A header line would leave one process fewer than asked for.
     EXPECT_EQ(list.Data.size(), MaxProcessCount);
     for (const auto& row : list.Data) {
@@ -340,7 +344,7 @@ TEST_F(LinuxHostTest, ProcessListHasNoHeaderRowAndKillEndsAProcess)
     ASSERT_TRUE(sleeper.waitForStarted());
     const auto pid = static_cast<std::int32_t>(sleeper.processId());
     const auto killed = WaitFor(service.KillProcessAsync(endpoint, pid, Async::CancellationToken::None()));
-    EXPECT_EQ(killed.State, ConnectivityState::Reachable) << killed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(killed.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(killed).toStdString();
     // The event loop of the kill may already have reaped it.
     ASSERT_TRUE(sleeper.state() == QProcess::NotRunning || sleeper.waitForFinished(5000));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
@@ -378,11 +382,11 @@ TEST_F(FakeHostTest, WindowsStatisticsSmoothLoadAcrossPollsAndBadOutputFails)
     host->Answer(command, "Welcome!\r\n" + Fixture(QStringLiteral("windows-stats.json")));
     const auto banner = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(banner.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(banner.ErrorMessage.has_value());
+    EXPECT_FALSE(banner.Outcome);
 
     host->Answer(command, Fixture(QStringLiteral("windows-stats.json")));
     const auto first = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(first.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(first).toStdString();
     EXPECT_EQ(first.Data.LoadAverage1Min, 4);
     EXPECT_EQ(first.Data.LoadAverage15Min, 4);
     EXPECT_EQ(first.Data.CpuModelName, QStringLiteral("Intel(R) Xeon(R) Silver 4210R CPU @ 2.40GHz"));
@@ -405,7 +409,7 @@ TEST_F(FakeHostTest, WindowsStatisticsSmoothLoadAcrossPollsAndBadOutputFails)
     host->Answer(command, "null");
     const auto empty = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(empty.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The host printed no statistics."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(empty), QStringLiteral("The host printed no statistics."));
     for (const QString& line : host->Commands()) {
         EXPECT_EQ(line, command);
     }
@@ -416,7 +420,7 @@ TEST_F(FakeHostTest, WindowsProcessListAndKill)
     WindowsProcessListSshService service(bed.Connector);
     host->Answer(WindowsProcessListSshService::ProcessListScript(), Fixture(QStringLiteral("windows-processes.json")));
     const auto list = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(list.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(list).toStdString();
     ASSERT_EQ(list.Data.size(), 2);
     EXPECT_EQ(list.Data[0], (Host::ProcessInfo{2244, QStringLiteral("sqlservr"), QString(), 4.5, 440401920}));
 
@@ -424,7 +428,7 @@ TEST_F(FakeHostTest, WindowsProcessListAndKill)
                  "ERROR: The process \"3388\" not found.\r\n");
     const auto kill = WaitFor(service.KillProcessAsync(endpoint, 3388, Async::CancellationToken::None()));
     EXPECT_EQ(kill.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(kill.ErrorMessage, QStringLiteral("ERROR: The process \"3388\" not found."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(kill), QStringLiteral("ERROR: The process \"3388\" not found."));
 }
 
 TEST_F(FakeHostTest, WindowsPowerActionShutsDownTheRunningGuestsAtOnceThenForcesTheRestart)
@@ -437,7 +441,7 @@ TEST_F(FakeHostTest, WindowsPowerActionShutsDownTheRunningGuestsAtOnceThenForces
 
     const auto result =
         WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("ok\r\n"));
     // One command stops every running guest at once and waits on the host
     // within the 90 seconds; nothing is waited for here.
@@ -460,7 +464,7 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
     const auto denied = WaitFor(
         windows.PerformHostActionAsync(endpoint, static_cast<HostPowerAction>(7), Async::CancellationToken::None()));
     EXPECT_EQ(denied.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(denied.ErrorMessage, QStringLiteral("Access is denied."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(denied), QStringLiteral("Access is denied."));
     EXPECT_EQ(host->Commands(), (QStringList{HyperV::HyperVCommands::RunningVmListCommand(),
                                              WindowsHostStatsSshService::PowerCommand(HostPowerAction::Shutdown)}));
 
@@ -481,7 +485,7 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
                                *endpoint.Auth.CredentialId, std::nullopt};
     const auto node = WaitFor(
         pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, Async::CancellationToken::None()));
-    EXPECT_EQ(node.State, ConnectivityState::Reachable) << node.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(node.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(node).toStdString();
     EXPECT_EQ(node.Endpoint, config.ToEndpointConfig(pbsEndpoint));
     EXPECT_EQ(host->Commands().mid(2), (QStringList{HostStatsSshService::PowerCommand(HostPowerAction::Restart),
                                                     HostStatsSshService::PowerCommand(HostPowerAction::Shutdown)}));
@@ -494,8 +498,8 @@ TEST_F(FakeHostTest, PowerActionsWithoutGuestsAndTheirFailures)
         const auto refused = WaitFor(pbs.PerformHostActionAsync(pbsEndpoint, broken, HostPowerAction::Shutdown,
                                                                 Async::CancellationToken::None()));
         EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(refused.Kind, FailureKind::InvalidInput);
-        EXPECT_EQ(refused.Statement,
+        EXPECT_EQ(Tollgard::Tests::PollKind(refused), FailureKind::InvalidInput);
+        EXPECT_EQ(Tollgard::Tests::PollStatement(refused),
                   UserText::Of("address.portOutOfRange", {QStringLiteral("127.0.0.1:%1").arg(port)}));
     }
     EXPECT_EQ(host->Commands().size(), 4);
@@ -515,8 +519,7 @@ TEST_F(FakeHostTest, PowerCommandsThatTakeTheConnectionDownReportTheHostGoingDow
     lin.Type = Endpoints::EndpointType::Ssh;
     const auto restarted =
         WaitFor(linux.PerformHostActionAsync(lin, HostPowerAction::Restart, Async::CancellationToken::None()));
-    ASSERT_EQ(restarted.State, ConnectivityState::Reachable)
-        << restarted.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(restarted.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(restarted).toStdString();
     EXPECT_EQ(restarted.Data,
               QStringLiteral("The host is restarting: the connection closed after the restart command was sent."));
 
@@ -529,14 +532,14 @@ TEST_F(FakeHostTest, PowerCommandsThatTakeTheConnectionDownReportTheHostGoingDow
                                *endpoint.Auth.CredentialId, std::nullopt};
     const auto stopped = WaitFor(
         pbs.PerformHostActionAsync(pbsEndpoint, config, HostPowerAction::Shutdown, Async::CancellationToken::None()));
-    EXPECT_EQ(stopped.State, ConnectivityState::Reachable) << stopped.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(stopped.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(stopped).toStdString();
     EXPECT_EQ(stopped.Data,
               QStringLiteral("The host is shutting down: the connection closed after the shutdown command was sent."));
 
     const auto windowsRestart =
         WaitFor(windows.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()));
     EXPECT_EQ(windowsRestart.State, ConnectivityState::Reachable)
-        << windowsRestart.ErrorMessage.value_or(QString()).toStdString();
+        << Tollgard::Tests::PollMessage(windowsRestart).toStdString();
     EXPECT_TRUE(windowsRestart.Data.startsWith(QStringLiteral("The host is restarting")));
 
     // Only the power command is read this way: a statistics poll whose
@@ -555,15 +558,15 @@ TEST_F(FakeHostTest, LinuxPowerActionWithoutPrivilegeSaysWhatIsNeeded)
     const auto result =
         WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Shutdown, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("Shutting down the host needs root, or sudo without a password for "
-                                                  "poweroff (sudo: a password is required)."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result),
+              QStringLiteral("Shutting down the host needs root, or sudo without a password for "
+                             "poweroff (sudo: a password is required)."));
     // Any other failure keeps the host's own words.
     host->Answer(HostStatsSshService::PowerCommand(HostPowerAction::Restart), {}, 1,
                  "Failed to talk to init daemon.\n");
-    EXPECT_EQ(
-        WaitFor(linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()))
-            .ErrorMessage,
-        QStringLiteral("Failed to talk to init daemon."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(
+                  linux.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()))),
+              QStringLiteral("Failed to talk to init daemon."));
 }
 
 TEST_F(FakeHostTest, LinuxProcessListFailureIsAFailureWithTheHostsReason)
@@ -574,11 +577,12 @@ TEST_F(FakeHostTest, LinuxProcessListFailureIsAFailureWithTheHostsReason)
                  "ps: unrecognized option '--sort=-pcpu'\nBusyBox v1.35.0 multi-call binary.\n\nUsage: ps [-o COL1]\n");
     const auto failed = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(failed),
               QStringLiteral("The process list could not be read: ps: unrecognized option '--sort=-pcpu'"));
     host->Answer(ProcessListSshService::ProcessListCommand(), {}, 1);
-    EXPECT_EQ(WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None())).ErrorMessage,
-              QStringLiteral("The process list could not be read: Command failed (exit 1)."));
+    EXPECT_EQ(
+        Tollgard::Tests::PollMessage(WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()))),
+        QStringLiteral("The process list could not be read: Command failed (exit 1)."));
 }
 
 TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
@@ -606,9 +610,9 @@ TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
         host->Answer(WindowsProcessListSshService::ProcessListScript(), {}, 1, c.StandardError);
         const auto poll = WaitFor(stats.GetStatsAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(poll.State, ConnectivityState::Unreachable) << c.Name;
-        EXPECT_EQ(poll.ErrorMessage, c.Expected) << c.Name;
+        EXPECT_EQ(Tollgard::Tests::PollMessage(poll), c.Expected) << c.Name;
         const auto list = WaitFor(processes.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
-        EXPECT_EQ(list.ErrorMessage, c.Expected) << c.Name;
+        EXPECT_EQ(Tollgard::Tests::PollMessage(list), c.Expected) << c.Name;
     }
 
     // taskkill runs inside PowerShell, which reads its console text and
@@ -617,7 +621,8 @@ TEST_F(FakeHostTest, WindowsStatisticsAndProcessFailuresCarryTheHostsReason)
     EXPECT_TRUE(
         PowerShell::DecodeEncodedCommand(kill)->contains(QStringLiteral("try{taskkill.exe /F /PID 3388 2>&1}")));
     host->Answer(kill, {}, 128, "FEHLER: Der Prozess \"3388\" wurde nicht gefunden.\n");
-    EXPECT_EQ(WaitFor(processes.KillProcessAsync(endpoint, 3388, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(
+                  WaitFor(processes.KillProcessAsync(endpoint, 3388, Async::CancellationToken::None()))),
               QStringLiteral("FEHLER: Der Prozess \"3388\" wurde nicht gefunden."));
 }
 
@@ -630,7 +635,7 @@ TEST_F(FakeHostTest, WindowsReadingsThatCouldNotBeTakenAreMissingNotZero)
     host->Answer(WindowsHostStatsSshService::StatsCommand(), json);
 
     const auto result = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     const HostSystemStats& s = result.Data;
     EXPECT_EQ(s.UnavailableReadings,
               (QStringList{"Win32_PerfRawData_PerfDisk_PhysicalDisk", "Win32_PerfRawData_PerfOS_System"}));
@@ -656,9 +661,9 @@ TEST_F(LinuxHostTest, PowerActionOfAnAccountWithoutRootSaysWhatItNeeds)
     const auto result =
         WaitFor(service.PerformHostActionAsync(endpoint, HostPowerAction::Restart, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(result.ErrorMessage.value_or(QString()).startsWith(
+    EXPECT_TRUE(Tollgard::Tests::PollMessage(result).startsWith(
         QStringLiteral("Restarting the host needs root, or sudo without a password for reboot (sudo: ")))
-        << result.ErrorMessage.value_or(QString()).toStdString();
+        << Tollgard::Tests::PollMessage(result).toStdString();
 }
 
 namespace {
@@ -739,7 +744,7 @@ TEST_F(BusyboxHostTest, ProcessListComesFromProcWithBytesUsersAndCommandLines)
     ProcessWatch watch;
     const auto list = WaitFor(service.GetProcessesAsync(endpoint, Async::CancellationToken::None()));
     watch.End();
-    ASSERT_EQ(list.State, ConnectivityState::Reachable) << list.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(list.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(list).toStdString();
     // The busiest processes of a machine running this suite are mostly other
     // tests, and one that ends between the reads and the listing drops out
     // (of the twice as many candidates, fewer than asked for may be left);
@@ -798,7 +803,7 @@ TEST_F(BusyboxHostTest, StatisticsReadThisMachine)
 {
     HostStatsSshService service(bed.Connector);
     const auto result = WaitFor(service.GetStatsAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     const auto nproc = RunProcess(QStringLiteral("nproc"), {});
     EXPECT_EQ(result.Data.CpuCoreCount, QString::fromUtf8(nproc.StdOut).trimmed().toInt());
     EXPECT_EQ(result.Data.MemoryTotalBytes, MemTotalKb() * 1024);

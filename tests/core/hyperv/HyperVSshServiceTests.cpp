@@ -2,6 +2,7 @@
 
 #include "tests/support/PowerShellLiteral.h"
 #include "tests/support/WindowsWorkloadTestBed.h"
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -49,8 +50,8 @@ TEST_F(WindowsWorkloadTest, HyperVListingShapesAndFailures)
                                 PowerShell::QuoteLiteral(QString::fromLatin1(HyperVSshService::MissingRightMarker))));
     Tool->SetDefaultAnswer({"", QByteArray(HyperVSshService::MissingRightMarker) + "\r\n", 1});
     const auto refused = Wait(HyperV.GetVmsAsync(Endpoint, Tollgard::Core::Async::CancellationToken::None()));
-    EXPECT_EQ(refused.Kind, FailureKind::AccessDenied);
-    EXPECT_EQ(refused.Statement, UserText::Of("hyperv.missingRight"));
+    EXPECT_EQ(Tollgard::Tests::PollKind(refused), FailureKind::AccessDenied);
+    EXPECT_EQ(Tollgard::Tests::PollStatement(refused), UserText::Of("hyperv.missingRight"));
     EXPECT_TRUE(script.endsWith("}catch{E $_.Exception.Message;exit 1}"));
 
     Tool->SetDefaultAnswer({ScriptedTool::Fixture("hyperv/array-with-warnings.txt")});
@@ -93,9 +94,9 @@ TEST_F(WindowsWorkloadTest, HyperVActionPicksTheMachineByItsId)
     const auto failed = Wait(HyperV.PerformVmActionAsync(Endpoint, id, HyperV::HyperVVmAction::Start,
                                                          Tollgard::Core::Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.Kind, FailureKind::NotFound);
-    EXPECT_EQ(failed.Statement, UserText::Of("hyperv.notListed"));
-    EXPECT_EQ(failed.ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollKind(failed), FailureKind::NotFound);
+    EXPECT_EQ(Tollgard::Tests::PollStatement(failed), UserText::Of("hyperv.notListed"));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(failed),
               QStringLiteral("No virtual machine has the id %1.").arg(id.toString(QUuid::WithoutBraces)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/PowerShellLiteral.h"
 #include "tests/support/WindowsWorkloadTestBed.h"
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -93,13 +94,13 @@ TEST_F(WindowsWorkloadTest, IisActionsCallAppcmdWithTheNameAsOneLiteral)
     Tool->SetDefaultAnswer({"ERROR ( message:Cannot find SITE object with identifier \"x\". )\r\n", "", 1168});
     const auto failed = Wait(Iis.StartSiteAsync(Endpoint, "x", Async::CancellationToken::None()));
     EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(failed.ErrorMessage, "ERROR ( message:Cannot find SITE object with identifier \"x\". )");
+    EXPECT_EQ(Tollgard::Tests::PollMessage(failed), "ERROR ( message:Cannot find SITE object with identifier \"x\". )");
 
     // Long text is cut; without any text the status is all there is.
     Tool->SetDefaultAnswer({QByteArray(2000, 'e'), "", 5});
     const auto longFailure = Wait(Iis.StartSiteAsync(Endpoint, "x", Async::CancellationToken::None()));
-    EXPECT_EQ(longFailure.ErrorMessage, QString(IisSshService::MaxReasonLength, u'e') + QChar(0x2026));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(longFailure), QString(IisSshService::MaxReasonLength, u'e') + QChar(0x2026));
     Tool->SetDefaultAnswer({" \r\n", "", 5});
     const auto silent = Wait(Iis.StartSiteAsync(Endpoint, "x", Async::CancellationToken::None()));
-    EXPECT_EQ(silent.ErrorMessage, SshEndpointOperations::CommandFailureMessage({{}, {}, 5}));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(silent), SshEndpointOperations::CommandFailureMessage({{}, {}, 5}));
 }

@@ -1,6 +1,7 @@
 #include "core/monitoring/EndpointPollResult.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Monitoring;
@@ -27,38 +28,42 @@ TEST(EndpointPollResult, SuccessCarriesDataAndLatency)
     EXPECT_EQ(result.State, ConnectivityState::Reachable);
     EXPECT_EQ(result.Data, QStringLiteral("ok"));
     EXPECT_EQ(result.Latency, 40ms);
-    EXPECT_FALSE(result.ErrorMessage.has_value());
+    EXPECT_TRUE(result.Outcome);
     EXPECT_EQ(result.PolledAt, kAt);
     EXPECT_EQ(result.Endpoint, Endpoint());
 }
 
-TEST(EndpointPollResult, FailedHoldsTheEmptyValueOfTheDataType)
+TEST(EndpointPollResult, FailedHoldsTheFailureAsMadeAndTheStateItsKindShows)
 {
-    const auto trust = EndpointPollResult<std::int32_t>::Failed(Endpoint(), ConnectivityState::TrustMismatch, kAt,
-                                                                QStringLiteral("pin"), FailureKind::IdentityChanged);
-    EXPECT_EQ(trust.Kind, FailureKind::IdentityChanged);
+    const Failure pin(FailureKind::IdentityChanged, QStringLiteral("pin"), std::nullopt, FailureStage::Identity);
+    const auto trust = EndpointPollResult<std::int32_t>::Failed(Endpoint(), kAt, pin);
+    ASSERT_FALSE(trust.Outcome);
+    EXPECT_EQ(trust.Outcome.error(), pin);
     EXPECT_EQ(trust.State, ConnectivityState::TrustMismatch);
-    EXPECT_EQ(trust.ErrorMessage, QStringLiteral("pin"));
     EXPECT_EQ(trust.Data, 0);
     EXPECT_FALSE(trust.Latency.has_value());
 
-    // The state is stored as given, also Reachable.
-    const auto odd = EndpointPollResult<QList<int>>::Failed(Endpoint(), ConnectivityState::Reachable, kAt, QString(),
-                                                            FailureKind::Failed);
-    EXPECT_EQ(odd.State, ConnectivityState::Reachable);
-    EXPECT_TRUE(odd.Data.isEmpty());
+    // The host may well have answered: any other kind reads as unreachable.
+    for (const FailureKind kind : {FailureKind::HostError, FailureKind::LoginRefused, FailureKind::InvalidInput}) {
+        const auto failed = EndpointPollResult<QList<int>>::Failed(Endpoint(), kAt, Failure(kind), 403);
+        EXPECT_EQ(failed.State, ConnectivityState::Unreachable);
+        EXPECT_EQ(failed.Outcome.error().Kind, kind);
+        EXPECT_EQ(failed.HttpStatus, 403);
+        EXPECT_TRUE(failed.Data.isEmpty());
+    }
 }
 
-TEST(EndpointPollResult, CarryFailureKeepsStateMessageAndTimeAndDropsLatency)
+TEST(EndpointPollResult, CarryFailureKeepsFailureStateStatusAndTimeAndDropsLatency)
 {
-    for (auto state :
-         {ConnectivityState::Unreachable, ConnectivityState::TrustMismatch, ConnectivityState::Reachable}) {
-        auto source = EndpointPollResult<QString>::Success(Endpoint(), QStringLiteral("node"), kAt, 5ms);
-        source.State = state;
-        source.ErrorMessage = QStringLiteral("first request failed");
+    for (const FailureKind kind : {FailureKind::Unreachable, FailureKind::IdentityChanged}) {
+        const Failure first(kind, QStringLiteral("first request failed"), UserText::Reason("proxmox.reply.empty"),
+                            FailureStage::Connect);
+        auto source = EndpointPollResult<QString>::Failed(Endpoint(), kAt, first, 502);
+        source.Latency = 5ms;
         const auto carried = EndpointPollResult<double>::CarryFailure(source);
-        EXPECT_EQ(carried.State, state);
-        EXPECT_EQ(carried.ErrorMessage, source.ErrorMessage);
+        EXPECT_EQ(carried.State, source.State);
+        EXPECT_EQ(carried.Outcome, source.Outcome);
+        EXPECT_EQ(carried.HttpStatus, 502);
         EXPECT_EQ(carried.PolledAt, kAt);
         EXPECT_EQ(carried.Endpoint, Endpoint());
         EXPECT_EQ(carried.Data, 0.0);

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include "tests/support/PollFailure.h"
 
 namespace Tollgard::Core::Proxmox::Testing {
 namespace {
@@ -29,8 +30,7 @@ TEST_F(ProxmoxApiClientTest, ApiTokenGoesInTheKindsOwnHeaderFormAndNeverWithCsrf
         const EndpointConfig endpoint = Endpoint(c.Type, AuthMethod::ApiKey);
         IProxmoxNodeReads& service = c.ServerKind == Kind::Pve ? static_cast<IProxmoxNodeReads&>(Pve()) : Pbs();
         const auto version = WaitFor(service.GetVersionAsync(endpoint, Async::CancellationToken::None()));
-        EXPECT_EQ(version.State, ConnectivityState::Reachable)
-            << version.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(version.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(version).toStdString();
         EXPECT_EQ(version.Data, QStringLiteral("8.2.4-8.2"));
         EXPECT_TRUE(version.Latency.has_value());
         ASSERT_EQ(Server->Requests().size(), 1);
@@ -60,7 +60,7 @@ TEST_F(ProxmoxApiClientTest, TicketGoesInTheKindsOwnCookieWithCsrfOnWritesOnly)
                      Reply::Data(R"("UPID:pve1:1:2:3:qmdestroy:100:root@pam:")"));
 
     const auto status = WaitFor(Pve().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(status.State, ConnectivityState::Reachable) << status.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(status.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(status).toStdString();
     EXPECT_EQ(status.Data.NodeName, QStringLiteral("pve1"));
     EXPECT_EQ(WaitFor(Pve().PerformGuestActionAsync(endpoint, 101, ProxmoxGuestType::Lxc, ProxmoxGuestAction::Reboot,
                                                     Async::CancellationToken::None()))
@@ -91,7 +91,7 @@ TEST_F(ProxmoxApiClientTest, BackupServerTicketLoginWorksAndLogsInAgainAfterA401
     Server->SetRoute("GET", "/api2/json/nodes/localhost/status", Reply{200, Fixture("pbs-node-status.json")});
 
     const auto first = WaitFor(Pbs().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(first.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(first).toStdString();
     EXPECT_TRUE(Server->Requests().last().Header("cookie").startsWith("PBSAuthCookie=PBS:root@pam:"));
 
     // The server forgets its tickets (restart, key rotation): one 401, then a
@@ -99,9 +99,10 @@ TEST_F(ProxmoxApiClientTest, BackupServerTicketLoginWorksAndLogsInAgainAfterA401
     Server->RevokeTickets();
     const auto refused = WaitFor(Pbs().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(refused.ErrorMessage->startsWith(QStringLiteral("HTTP 401: "))) << refused.ErrorMessage->toStdString();
+    EXPECT_TRUE(Tollgard::Tests::PollMessage(refused).startsWith(QStringLiteral("HTTP 401: ")))
+        << Tollgard::Tests::PollMessage(refused).toStdString();
     const auto again = WaitFor(Pbs().GetNodeStatusAsync(endpoint, Async::CancellationToken::None()));
-    EXPECT_EQ(again.State, ConnectivityState::Reachable) << again.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(again.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(again).toStdString();
     EXPECT_EQ(Server->LoginCount(), 2);
 }
 
@@ -120,7 +121,7 @@ TEST_F(ProxmoxApiClientTest, LoginSendsUserNameAndPasswordExactlyAsStored)
     Stores.UpdateIdentity(identity);
 
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
-    EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(Server->RequestsTo("/api2/json/access/ticket").value(0).Body,
               "username=ops%20team%40pve&password=p%26ss%3Dw%2Brd%2520%20%C3%A9%3B");
 }
@@ -166,8 +167,8 @@ TEST_F(ProxmoxApiClientTest, ConcurrentRequestsShareOneLogin)
     refused.push_back(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     refused.push_back(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     const auto failures = WaitFor(Async::WhenAll(std::move(refused)));
-    EXPECT_EQ(failures[0].ErrorMessage, QStringLiteral("HTTP 401: {\"data\":null}"));
-    EXPECT_EQ(failures[1].ErrorMessage, failures[0].ErrorMessage);
+    EXPECT_EQ(Tollgard::Tests::PollMessage(failures[0]), QStringLiteral("HTTP 401: {\"data\":null}"));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(failures[1]), Tollgard::Tests::PollMessage(failures[0]));
     EXPECT_EQ(Server->LoginCount(), 3);
 }
 
@@ -188,8 +189,9 @@ TEST_F(ProxmoxApiClientTest, TicketIsCachedFor105MinutesUnlessInvalidated)
 
     Clock = start.addSecs(105 * 60 + 1);
     const auto expired = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
-    EXPECT_EQ(expired.Statement, Tollgard::Core::UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}));
-    EXPECT_EQ(expired.Kind, Tollgard::Core::FailureKind::InvalidInput);
+    EXPECT_EQ(Tollgard::Tests::PollStatement(expired),
+              Tollgard::Core::UserText::Of("endpoint.identityNotFound", {endpoint.DisplayName}));
+    EXPECT_EQ(Tollgard::Tests::PollKind(expired), Tollgard::Core::FailureKind::InvalidInput);
     EXPECT_EQ(Server->LoginCount(), 1) << "an unknown identity sends nothing";
 
     endpoint.Auth.CredentialId = Stores.Identities()[0].Id;
@@ -220,7 +222,7 @@ TEST_F(ProxmoxApiClientTest, LoginFailuresAreResultsWithTheirReason)
         Server->SetLoginOverride(c.Login);
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.ErrorMessage, c.Expected);
+        EXPECT_EQ(Tollgard::Tests::PollMessage(result), c.Expected);
     }
     EXPECT_TRUE(Server->RequestsTo("/api2/json/version").isEmpty());
 }
@@ -235,13 +237,14 @@ TEST_F(ProxmoxApiClientTest, UnusableAuthenticationSendsNothing)
     inlineToken.Auth.Token = QStringLiteral("root@pam!legacy=secret");
     EndpointConfig sshKey = Endpoint(EndpointType::ProxmoxVe, AuthMethod::SshKey);
 
-    EXPECT_EQ(WaitFor(Pve().GetVersionAsync(missingKey, Async::CancellationToken::None())).Statement,
-              Tollgard::Core::UserText::Of("proxmox.apiKeyNotFound", {QStringLiteral("Lab node")}));
+    EXPECT_EQ(
+        Tollgard::Tests::PollStatement(WaitFor(Pve().GetVersionAsync(missingKey, Async::CancellationToken::None()))),
+        Tollgard::Core::UserText::Of("proxmox.apiKeyNotFound", {QStringLiteral("Lab node")}));
     for (const auto& endpoint : {inlineToken, sshKey}) {
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.Kind, Tollgard::Core::FailureKind::InvalidInput);
-        EXPECT_EQ(result.Statement,
+        EXPECT_EQ(Tollgard::Tests::PollKind(result), Tollgard::Core::FailureKind::InvalidInput);
+        EXPECT_EQ(Tollgard::Tests::PollStatement(result),
                   Tollgard::Core::UserText::Of("proxmox.noAuthentication", {QStringLiteral("Lab node")}));
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
@@ -263,7 +266,7 @@ TEST_F(ProxmoxApiClientTest, ATokenWithALineBreakSendsNothing)
     endpoint.Auth.CredentialId = id;
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result),
               QStringLiteral("The API token of \"monitor 2\" contains a control character (a line break, a tab or "
                              "the like), so nothing was sent. Remove it in the editor."));
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
@@ -306,8 +309,8 @@ TEST_F(ProxmoxApiClientTest, AControlCharacterInTheLoginSendsNothing)
         Stores.UpdateIdentity(identity);
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        EXPECT_EQ(result.Kind, Tollgard::Core::FailureKind::InvalidInput);
-        EXPECT_EQ(result.ErrorMessage, c.message.arg(stored.Name));
+        EXPECT_EQ(Tollgard::Tests::PollKind(result), Tollgard::Core::FailureKind::InvalidInput);
+        EXPECT_EQ(Tollgard::Tests::PollMessage(result), c.message.arg(stored.Name));
     }
     EXPECT_EQ(Server->HandshakesCompleted(), 0);
     EXPECT_TRUE(Server->Requests().isEmpty());
@@ -330,9 +333,9 @@ TEST_F(ProxmoxApiClientTest, PinMismatchSendsNoRequestNoCookieAndNoPassword)
             Stores.SetCertificatePin(endpoint.Id, otherPin);
             const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
             EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
-            ASSERT_TRUE(result.ErrorMessage);
-            EXPECT_TRUE(result.ErrorMessage->contains(otherPin));
-            EXPECT_TRUE(result.ErrorMessage->contains(Fingerprint(*identity)));
+            ASSERT_FALSE(result.Outcome);
+            EXPECT_TRUE(Tollgard::Tests::PollMessage(result).contains(otherPin));
+            EXPECT_TRUE(Tollgard::Tests::PollMessage(result).contains(Fingerprint(*identity)));
             EXPECT_TRUE(Server->Requests().isEmpty());
             EXPECT_EQ(Server->BytesReceived(), 0);
         }
@@ -359,8 +362,8 @@ TEST_F(ProxmoxApiClientTest, ReadsReuseConnectionsAndANewConnectionMeetsThePin)
     const qint64 bytesBefore = Server->BytesReceived();
     const auto refused = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_EQ(refused.State, ConnectivityState::TrustMismatch);
-    ASSERT_TRUE(refused.ErrorMessage);
-    EXPECT_TRUE(refused.ErrorMessage->contains(Fingerprint(reinstalled)));
+    ASSERT_FALSE(refused.Outcome);
+    EXPECT_TRUE(Tollgard::Tests::PollMessage(refused).contains(Fingerprint(reinstalled)));
     EXPECT_EQ(Server->Requests().size(), 5);
     EXPECT_EQ(Server->BytesReceived(), bytesBefore);
 
@@ -386,7 +389,7 @@ TEST_F(ProxmoxApiClientTest, RequestsInTurnSendOnlyTheirOwnMethodAndBody)
     const QByteArray longRepoId(300 * 1024, 'r');
     const auto version = [&] {
         const auto read = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
-        EXPECT_EQ(read.State, ConnectivityState::Reachable) << read.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(read.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(read).toStdString();
         return read.Data;
     };
 
@@ -507,7 +510,7 @@ TEST_F(ProxmoxApiClientTest, TheBudgetCoversTheWholeReply)
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
     const auto elapsed = timer.elapsed();
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The request timed out after 0.4 seconds."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result), QStringLiteral("The request timed out after 0.4 seconds."));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
     EXPECT_GE(elapsed, 390);
     EXPECT_LT(elapsed, 30'000) << "the trickled reply's 0.4 s budget took that long to end it";
@@ -533,7 +536,7 @@ TEST_F(ProxmoxApiClientTest, RequestsHaveFiveSecondsAndLoginsTen)
     timer.start();
     const auto request = WaitFor(
         Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey), Async::CancellationToken::None()));
-    EXPECT_EQ(request.ErrorMessage, QStringLiteral("The request timed out after 5 seconds."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(request), QStringLiteral("The request timed out after 5 seconds."));
     EXPECT_GE(timer.elapsed(), 4900);
     EXPECT_LT(timer.elapsed(), 30'000);
 
@@ -541,7 +544,7 @@ TEST_F(ProxmoxApiClientTest, RequestsHaveFiveSecondsAndLoginsTen)
     timer.restart();
     const auto login = WaitFor(Pve().GetVersionAsync(Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity),
                                                      Async::CancellationToken::None()));
-    EXPECT_EQ(login.ErrorMessage, QStringLiteral("The login timed out after 10 seconds."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(login), QStringLiteral("The login timed out after 10 seconds."));
     EXPECT_GE(timer.elapsed(), 9900);
     EXPECT_LT(timer.elapsed(), 40'000);
 }
@@ -568,9 +571,9 @@ TEST_F(ProxmoxApiClientTest, HttpAndReplyFailuresAreResults)
         Server->SetRoute("GET", "/api2/json/version", c.Version);
         const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-        ASSERT_TRUE(result.ErrorMessage);
+        ASSERT_FALSE(result.Outcome);
         if (!c.Expected.isEmpty()) {
-            EXPECT_EQ(*result.ErrorMessage, c.Expected);
+            EXPECT_EQ(Tollgard::Tests::PollMessage(result), c.Expected);
         }
         EXPECT_FALSE(result.Latency);
     }
@@ -597,7 +600,7 @@ TEST_F(ProxmoxApiClientTest, ALoginHasItsOwnBudgetAndTheCallersCancelEndsIt)
     QElapsedTimer timer;
     timer.start();
     const auto result = WaitFor(Pve().GetVersionAsync(endpoint, Async::CancellationToken::None()));
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The login timed out after 0.6 seconds."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result), QStringLiteral("The login timed out after 0.6 seconds."));
     EXPECT_GE(timer.elapsed(), 590);
     EXPECT_LT(timer.elapsed(), 30'000) << "the login's 0.6 s budget took that long to end it";
 

@@ -1,6 +1,7 @@
 #include "tests/core/proxmox/ProxmoxServerFixture.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/PollFailure.h"
 
 namespace Tollgard::Core::Proxmox::Testing {
 namespace {
@@ -17,7 +18,7 @@ TEST_F(ProxmoxServerTest, LoginsAtDebugLevelLogNoSecret)
 
     const EndpointConfig identity = Endpoint(EndpointType::ProxmoxVe, AuthMethod::Identity);
     const auto signedIn = WaitFor(Pve().GetVersionAsync(identity, Core::Async::CancellationToken::None()));
-    EXPECT_EQ(signedIn.State, ConnectivityState::Reachable) << signedIn.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(signedIn.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(signedIn).toStdString();
     const EndpointConfig token = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     EXPECT_EQ(WaitFor(Pve().GetVersionAsync(token, Core::Async::CancellationToken::None())).State,
               ConnectivityState::Reachable);

@@ -4,6 +4,7 @@
 #include "core/proxmox/ProxmoxTaskWait.h"
 
 #include <QElapsedTimer>
+#include "tests/support/PollFailure.h"
 
 namespace Tollgard::Core::Proxmox::Testing {
 namespace {
@@ -38,16 +39,16 @@ TEST_F(ProxmoxVeServiceTest, NodeNamesAreEscapedAndAnEmptyListStopsEveryNodeRead
     Server->SetCluster({{QStringLiteral("my node/a")}}, 0);
     Server->SetRoute("GET", "/api2/json/nodes/my%20node%2Fa/storage", Reply{200, Fixture("pve-storage.json")});
     const auto storage = WaitFor(Pve().GetStorageAsync(Node, Async::CancellationToken::None()));
-    EXPECT_EQ(storage.State, ConnectivityState::Reachable) << storage.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(storage.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(storage).toStdString();
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/my%20node%2Fa/storage");
 
     // A server that lets the token read neither its cluster status nor any node.
     Server->SetRoute("GET", "/api2/json/cluster/status", Reply{403, R"({"data":null})"});
     Server->SetRoute("GET", "/api2/json/nodes", Reply::Data("[]"));
     const qsizetype before = Targets().size();
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None()))),
               QStringLiteral("The server reported no node."));
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None()))),
               QStringLiteral("The server reported no node."));
     const auto status =
         WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
@@ -70,10 +71,10 @@ TEST_F(ProxmoxVeServiceTest, GuestListsVmsFirstAndTheVmListFailureWins)
     EXPECT_TRUE(guests.Latency);
 
     Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc", Reply{500, "lxc down"});
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None()))),
               QStringLiteral("HTTP 500: lxc down"));
     Server->SetRoute("GET", "/api2/json/nodes/pve1/qemu", Reply{500, "qemu down"});
-    EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None()))),
               QStringLiteral("HTTP 500: qemu down"));
 }
 
@@ -126,9 +127,9 @@ TEST_F(ProxmoxVeServiceTest, GuestStatusNeedsItsStatusButNotItsAddress)
     const auto empty =
         WaitFor(Pve().GetGuestStatusAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
     EXPECT_EQ(empty.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The server sent no guest status."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(empty), QStringLiteral("The server sent no guest status."));
     Server->SetRoute("GET", "/api2/json/nodes/pve1/status", Reply{200, R"({"data":null})"});
-    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None()))),
               QStringLiteral("The server sent no node status."));
 }
 
@@ -138,7 +139,7 @@ TEST_F(ProxmoxVeServiceTest, GuestConfigurationIsTheKindsConfigIndented)
     Server->SetRoute("GET", "/api2/json/nodes/pve1/lxc/200/config", Reply::Data(R"({"hostname":"dns","cores":1})"));
     const auto vm =
         WaitFor(Pve().GetGuestConfigAsync(Node, 100, ProxmoxGuestType::Qemu, Async::CancellationToken::None()));
-    ASSERT_EQ(vm.State, ConnectivityState::Reachable) << vm.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(vm.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(vm).toStdString();
     EXPECT_TRUE(vm.Data.contains(QStringLiteral("\n  \"")));
     const auto container =
         WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc, Async::CancellationToken::None()));
@@ -150,7 +151,8 @@ TEST_F(ProxmoxVeServiceTest, GuestConfigurationIsTheKindsConfigIndented)
         const auto empty =
             WaitFor(Pve().GetGuestConfigAsync(Node, 200, ProxmoxGuestType::Lxc, Async::CancellationToken::None()));
         EXPECT_EQ(empty.State, ConnectivityState::Unreachable) << body.data();
-        EXPECT_EQ(empty.ErrorMessage, QStringLiteral("The server sent no guest configuration.")) << body.data();
+        EXPECT_EQ(Tollgard::Tests::PollMessage(empty), QStringLiteral("The server sent no guest configuration."))
+            << body.data();
     }
 }
 
@@ -164,7 +166,7 @@ TEST_F(ProxmoxVeServiceTest, GuestStartRunsWholeAndReturnsTheTask)
     for (int round = 0; round < 3; ++round) {
         const auto result = WaitFor(Pve().PerformGuestActionAsync(
             Node, 100, ProxmoxGuestType::Qemu, ProxmoxGuestAction::Start, Async::CancellationToken::None()));
-        EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
         EXPECT_EQ(result.Data, QStringLiteral("UPID:pve1:1:2:3:qmstart:100:root@pam:"));
         EXPECT_EQ(Targets().last(), QByteArray("POST /api2/json/nodes/pve1/qemu/100/status/start"));
         EXPECT_EQ(LastBody(), QByteArray());
@@ -242,7 +244,7 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
 {
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
     const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100, Async::CancellationToken::None()));
-    ASSERT_EQ(vnc.State, ConnectivityState::Reachable) << vnc.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(vnc.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(vnc).toStdString();
     EXPECT_EQ(LastBody(), "websocket=1");
     EXPECT_EQ(vnc.Data.Node, QStringLiteral("pve1"));
     EXPECT_EQ(vnc.Data.Port, 5900);
@@ -271,10 +273,11 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
         Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply::Data(c.Data));
         const auto result = WaitFor(Pve().GetVncTicketAsync(Node, 100, Async::CancellationToken::None()));
         EXPECT_EQ(result.State, ConnectivityState::Unreachable) << c.Data.data();
-        EXPECT_EQ(result.ErrorMessage, c.Expected) << c.Data.data();
+        EXPECT_EQ(Tollgard::Tests::PollMessage(result), c.Expected) << c.Data.data();
     }
     Server->SetRoute("POST", "/api2/json/nodes/pve1/lxc/200/termproxy", Reply::Data(R"({"port":5901,"ticket":"T"})"));
-    EXPECT_EQ(WaitFor(Pve().GetTermProxyTicketAsync(Node, 200, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(
+                  WaitFor(Pve().GetTermProxyTicketAsync(Node, 200, Async::CancellationToken::None()))),
               QStringLiteral("The server sent no console ticket."));
 
     // An API-token endpoint gets as far as the proxy, then needs a login ticket.
@@ -282,8 +285,8 @@ TEST_F(ProxmoxVeServiceTest, ConsoleTicketsCarryTheLoginTicketAndAValidPort)
     Server->SetRoute("POST", "/api2/json/nodes/pve1/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
     const qsizetype before = Targets().size();
     const auto refused = WaitFor(Pve().GetVncTicketAsync(token, 100, Async::CancellationToken::None()));
-    EXPECT_EQ(refused.Kind, FailureKind::InvalidInput);
-    EXPECT_EQ(refused.Statement, Core::UserText::Of("proxmox.consoleNeedsIdentity"));
+    EXPECT_EQ(Tollgard::Tests::PollKind(refused), FailureKind::InvalidInput);
+    EXPECT_EQ(Tollgard::Tests::PollStatement(refused), Core::UserText::Of("proxmox.consoleNeedsIdentity"));
     EXPECT_EQ(Targets().size(), before + 2);
 }
 
@@ -294,12 +297,13 @@ TEST_F(ProxmoxVeServiceTest, TaskLogAsksTheTasksOwnNodeAndVersionJoinsItsParts)
                      Reply{200, Fixture("pve-task-log.json")});
     const auto log = WaitFor(Pve().GetTaskLogAsync(
         Node, QStringLiteral("UPID:pve2:00001:0002:66A1:vzdump:100:root@pam:"), Async::CancellationToken::None()));
-    EXPECT_EQ(log.State, ConnectivityState::Reachable) << log.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(log.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(log).toStdString();
     EXPECT_TRUE(Targets().last().endsWith("/log?limit=0"));
 
     const qsizetype before = Targets().size();
     for (const QString& text : {QString(), QStringLiteral("nocolon"), QStringLiteral("TASK:pve1:1")}) {
-        EXPECT_EQ(WaitFor(Pve().GetTaskLogAsync(Node, text, Async::CancellationToken::None())).Statement,
+        EXPECT_EQ(Tollgard::Tests::PollStatement(
+                      WaitFor(Pve().GetTaskLogAsync(Node, text, Async::CancellationToken::None()))),
                   Tollgard::Core::UserText::Of("proxmox.notAUpid"));
     }
     EXPECT_EQ(Targets().size(), before);
@@ -325,7 +329,7 @@ TEST_F(ProxmoxVeServiceTest, SmartNamesTheDiskAsEachServerWantsIt)
     Server->SetRoute("GET", "/api2/json/nodes/localhost/disks/smart", Reply{200, Fixture("pbs-disk-smart.json")});
     const auto smart =
         WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("/dev/sda"), Async::CancellationToken::None()));
-    EXPECT_EQ(smart.State, ConnectivityState::Reachable) << smart.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(smart.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(smart).toStdString();
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/disks/smart?disk=sda");
     WaitFor(Pbs().GetDiskSmartAsync(pbs, QStringLiteral("sdb"), Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/localhost/disks/smart?disk=sdb");
@@ -373,7 +377,7 @@ TEST_F(ProxmoxClusterTest, EveryNodeReadNamesTheMemberTheAddressBelongsTo)
                      Reply::Data(R"("UPID:pve3:1:2:3:x:1:r@pam:")"));
     Server->SetRoute("POST", "/api2/json/nodes/pve3/qemu/100/vncproxy", Reply{200, Fixture("pve-vncproxy.json")});
 
-    EXPECT_EQ(WaitFor(Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(Pve().GetNodeStatusAsync(Node, Async::CancellationToken::None()))),
               QStringLiteral("The server sent no node status."));
     EXPECT_EQ(WaitFor(Pve().GetGuestsAsync(Node, Async::CancellationToken::None())).State,
               ConnectivityState::Reachable);
@@ -392,7 +396,7 @@ TEST_F(ProxmoxClusterTest, EveryNodeReadNamesTheMemberTheAddressBelongsTo)
                   .Data,
               QStringLiteral("UPID:pve3:1:2:3:x:1:r@pam:"));
     const auto vnc = WaitFor(Pve().GetVncTicketAsync(Node, 100, Async::CancellationToken::None()));
-    EXPECT_EQ(vnc.Data.Node, QStringLiteral("pve3")) << vnc.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(vnc.Data.Node, QStringLiteral("pve3")) << Tollgard::Tests::PollMessage(vnc).toStdString();
 
     const QList<QByteArray> named = NodesNamed();
     EXPECT_EQ(named.size(), 13);
@@ -454,7 +458,7 @@ TEST_F(ProxmoxClusterTest, AReadCanceledWhileResolvingLeavesTheOthersTheirNode)
     first.Cancel();
     EXPECT_THROW(WaitFor(std::move(canceled)), Async::OperationCanceledError);
     const auto listed = WaitFor(std::move(disks));
-    EXPECT_EQ(listed.State, ConnectivityState::Reachable) << listed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(listed.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(listed).toStdString();
     EXPECT_EQ(WaitFor(std::move(storage)).State, ConnectivityState::Reachable);
     EXPECT_EQ(NodesNamed(), (QList<QByteArray>{"pve3", "pve3"}));
 }
@@ -484,8 +488,7 @@ TEST_F(ProxmoxClusterTest, WithoutALocalMemberTheFirstOnlineNodeThenTheFirstEntr
         Server->SetRoute("GET", "/api2/json/cluster/status", c.ClusterStatus);
         Server->SetRoute("GET", "/api2/json/nodes", Reply::Data(c.Nodes));
         const auto storage = WaitFor(Pve().GetStorageAsync(Node, Async::CancellationToken::None()));
-        EXPECT_EQ(storage.State, ConnectivityState::Reachable)
-            << storage.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(storage.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(storage).toStdString();
         EXPECT_EQ(NodesNamed().last(), c.Expected);
     }
 }
@@ -539,14 +542,13 @@ TEST_F(ProxmoxClusterTest, HostPowerActsOnlyOnANodeKnownToBeTheEndpoints)
         }
         if (c.Expected.isEmpty()) {
             EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-            EXPECT_EQ(result.ErrorMessage,
+            EXPECT_EQ(Tollgard::Tests::PollMessage(result),
                       QStringLiteral("Nothing was sent: the server did not say which node of the cluster this "
                                      "address belongs to. Give the API token the Sys.Audit right on / so that it "
                                      "can read the cluster status."));
             EXPECT_TRUE(posted.isEmpty()) << posted.join(' ').toStdString();
         } else {
-            EXPECT_EQ(result.State, ConnectivityState::Reachable)
-                << result.ErrorMessage.value_or(QString()).toStdString();
+            EXPECT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
             EXPECT_EQ(posted, QList<QByteArray>{"/api2/json/nodes/" + c.Expected + "/status"});
         }
     }
@@ -569,7 +571,7 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
     });
     const ProxmoxTaskWait quick{std::chrono::seconds(20), std::chrono::milliseconds(20)};
     const auto ended = WaitFor(WaitForTaskAsync(Pve(), Node, upid, quick, Async::CancellationToken::None()));
-    ASSERT_EQ(ended.State, ConnectivityState::Reachable) << ended.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(ended.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(ended).toStdString();
     EXPECT_EQ(ended.Data, (ProxmoxTaskStatus{false, QStringLiteral("VM is locked (backup)")}));
     EXPECT_EQ(reads, 3);
 
@@ -581,9 +583,9 @@ TEST_F(ProxmoxClusterTest, AnActionsTaskIsFollowedToItsEnd)
     EXPECT_TRUE(bounded.Data.Running);
     EXPECT_GE(reads, 2);
 
-    EXPECT_EQ(
-        WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"), Async::CancellationToken::None())).Statement,
-        Tollgard::Core::UserText::Of("proxmox.notAUpid"));
+    EXPECT_EQ(Tollgard::Tests::PollStatement(
+                  WaitFor(Pve().GetTaskStatusAsync(Node, QStringLiteral("pve2:1"), Async::CancellationToken::None()))),
+              Tollgard::Core::UserText::Of("proxmox.notAUpid"));
 
     WaitFor(Pve().GetRecentTasksAsync(Node, 5, Async::CancellationToken::None()));
     EXPECT_EQ(Targets().last(), "GET /api2/json/nodes/pve3/tasks?limit=5&source=all");
@@ -629,9 +631,10 @@ TEST_F(ProxmoxClusterTest, ATaskStatusRefusedForGoodEndsTheWaitAtOnce)
     // The refusal as the node said it, for the page to word.
     Server->SetRoute("GET", path, Reply{403, denied});
     const auto refused = WaitFor(WaitForTaskAsync(Pve(), token, upid, wait, Async::CancellationToken::None()));
-    EXPECT_EQ(refused.Kind, FailureKind::HostError);
-    EXPECT_EQ(refused.Statement, UserText::Reason("proxmox.reply.httpFailure",
-                                                  {QStringLiteral("403"), QString::fromUtf8(denied).trimmed()}));
+    EXPECT_EQ(Tollgard::Tests::PollKind(refused), FailureKind::HostError);
+    EXPECT_EQ(
+        Tollgard::Tests::PollStatement(refused),
+        UserText::Reason("proxmox.reply.httpFailure", {QStringLiteral("403"), QString::fromUtf8(denied).trimmed()}));
 
     // Nothing to ask for: not a UPID.
     QElapsedTimer clock;
@@ -639,7 +642,7 @@ TEST_F(ProxmoxClusterTest, ATaskStatusRefusedForGoodEndsTheWaitAtOnce)
     const auto notATask = WaitFor(WaitForTaskAsync(Pve(), token, QStringLiteral("pve2:1"),
                                                    {std::chrono::seconds(60), std::chrono::seconds(1)},
                                                    Async::CancellationToken::None()));
-    EXPECT_EQ(notATask.Statement, UserText::Of("proxmox.notAUpid"));
+    EXPECT_EQ(Tollgard::Tests::PollStatement(notATask), UserText::Of("proxmox.notAUpid"));
     EXPECT_LT(clock.elapsed(), 30'000);
 
     // A node that fails inside for a while is asked until it answers.
@@ -648,7 +651,7 @@ TEST_F(ProxmoxClusterTest, ATaskStatusRefusedForGoodEndsTheWaitAtOnce)
         return ++reads <= 2 ? Reply{503, "busy"} : Reply::Data(R"({"status":"stopped","exitstatus":"OK"})");
     });
     const auto answered = WaitFor(WaitForTaskAsync(Pve(), token, upid, wait, Async::CancellationToken::None()));
-    EXPECT_EQ(answered.State, ConnectivityState::Reachable) << answered.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(answered.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(answered).toStdString();
     EXPECT_EQ(answered.Data, (ProxmoxTaskStatus{false, QStringLiteral("OK")}));
     EXPECT_EQ(reads, 3);
 }
@@ -668,7 +671,7 @@ TEST_F(ProxmoxClusterTest, AFailureToReachTheServerIsNotRetriedOnTheNodeList)
         slow.Delay = std::chrono::milliseconds(2000);
         return slow;
     });
-    EXPECT_EQ(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None())).ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(WaitFor(Pve().GetDisksAsync(Node, Async::CancellationToken::None()))),
               QStringLiteral("The request timed out after 0.3 seconds."));
     EXPECT_TRUE(Server->RequestsTo("/api2/json/nodes").isEmpty());
 }
@@ -726,8 +729,8 @@ TEST_F(ProxmoxVeServiceTest, DemonstrationEndpointsAreNeverContacted)
     EXPECT_EQ(WaitFor(Pve().GetNextVmIdAsync(demo, Async::CancellationToken::None())).Data, 100);
     // The page words it in the user's language, from the key.
     const auto console = WaitFor(Pve().GetVncTicketAsync(demo, 100, Async::CancellationToken::None()));
-    EXPECT_EQ(console.Kind, FailureKind::InvalidInput);
-    EXPECT_EQ(console.Statement, Core::UserText::Of("proxmox.noDemoConsole"));
+    EXPECT_EQ(Tollgard::Tests::PollKind(console), FailureKind::InvalidInput);
+    EXPECT_EQ(Tollgard::Tests::PollStatement(console), Core::UserText::Of("proxmox.noDemoConsole"));
     EXPECT_EQ(WaitFor(Pbs().GetDatastoresAsync(demoPbs, Async::CancellationToken::None())).Data.size(), 1);
     EXPECT_TRUE(Server->Requests().isEmpty());
 }
@@ -752,7 +755,7 @@ protected:
 TEST_F(PbsServiceTest, DatastoresKeepListOrderAndLeaveOutUnreadableOnes)
 {
     const auto all = WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None()));
-    ASSERT_EQ(all.State, ConnectivityState::Reachable) << all.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(all.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(all).toStdString();
     ASSERT_EQ(all.Data.size(), 3);
     EXPECT_EQ(all.Data[1].Name, QStringLiteral("b/c"));
     EXPECT_EQ(all.Data[0].TotalBytes, 4398046511104);
@@ -779,7 +782,7 @@ TEST_F(PbsServiceTest, WhenNoDatastoreStatusCanBeReadThatIsTheFailure)
     }
     const auto result = WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None()));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("HTTP 403: no access"));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result), QStringLiteral("HTTP 403: no access"));
 
     Server->SetRoute("GET", "/api2/json/admin/datastore", Reply::Data("[]"));
     const auto empty = WaitFor(Pbs().GetDatastoresAsync(Backup, Async::CancellationToken::None()));
@@ -798,7 +801,7 @@ TEST_F(PbsServiceTest, DiskListsAskForPartitionsOnBothServers)
 {
     Server->SetRoute("GET", "/api2/json/nodes/localhost/disks/list", Reply{200, Fixture("pbs-disks.json")});
     const auto backup = WaitFor(Pbs().GetDisksAsync(Backup, Async::CancellationToken::None()));
-    EXPECT_EQ(backup.State, ConnectivityState::Reachable) << backup.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(backup.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(backup).toStdString();
     EXPECT_EQ(Server->Requests().last().Target.toStdString(),
               "/api2/json/nodes/localhost/disks/list?include-partitions=1");
 
@@ -806,7 +809,7 @@ TEST_F(PbsServiceTest, DiskListsAskForPartitionsOnBothServers)
     const EndpointConfig node = Endpoint(EndpointType::ProxmoxVe, AuthMethod::ApiKey);
     Server->SetRoute("GET", "/api2/json/nodes/pve1/disks/list", Reply{200, Fixture("pve-disks.json")});
     const auto ve = WaitFor(Pve().GetDisksAsync(node, Async::CancellationToken::None()));
-    EXPECT_EQ(ve.State, ConnectivityState::Reachable) << ve.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(ve.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(ve).toStdString();
     EXPECT_EQ(Server->Requests().last().Target.toStdString(), "/api2/json/nodes/pve1/disks/list?include-partitions=1");
 }
 

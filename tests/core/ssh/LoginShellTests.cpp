@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Tests;
@@ -59,7 +60,7 @@ protected:
         };
         const auto result =
             WaitFor(Ssh::SshEndpointOperations::RunAsync<QString>(m_bed.Connector, m_endpoint, work, never.Token()));
-        EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
         return result.Data;
     }
 
@@ -115,8 +116,7 @@ TEST_P(LoginShellTest, HostileTextsArriveAsOneExactArgumentEach)
     Docker::DockerSshService service(m_bed.Connector);
     for (const QString& id : {texts[4], texts[3], texts[0]}) {
         const auto stopped = WaitFor(service.StopContainerAsync(m_endpoint, id, Async::CancellationToken::None()));
-        EXPECT_EQ(stopped.State, ConnectivityState::Reachable)
-            << stopped.ErrorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(stopped.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(stopped).toStdString();
         ASSERT_FALSE(docker.Calls().isEmpty());
         EXPECT_EQ(docker.Calls().last(), (QStringList{QStringLiteral("stop"), QStringLiteral("--"), id}));
     }
@@ -130,7 +130,7 @@ TEST_P(LoginShellTest, TheServicesScriptsReadTheSame)
     Async::CancellationTokenSource never;
     Host::HostStatsSshService stats(m_bed.Connector);
     const auto read = WaitFor(stats.GetStatsAsync(m_endpoint, never.Token()));
-    ASSERT_EQ(read.State, ConnectivityState::Reachable) << read.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(read.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(read).toStdString();
     EXPECT_EQ(read.Data.CpuCoreCount, QThread::idealThreadCount());
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
@@ -141,7 +141,7 @@ TEST_P(LoginShellTest, TheServicesScriptsReadTheSame)
 
     Host::ProcessListSshService processes(m_bed.Connector);
     const auto listed = WaitFor(processes.GetProcessesAsync(m_endpoint, never.Token()));
-    ASSERT_EQ(listed.State, ConnectivityState::Reachable) << listed.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(listed.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(listed).toStdString();
     ASSERT_FALSE(listed.Data.isEmpty());
     for (const auto& process : listed.Data) {
         EXPECT_GT(process.Pid, 0);
@@ -152,7 +152,7 @@ TEST_P(LoginShellTest, TheServicesScriptsReadTheSame)
     ASSERT_GT(sleeper, 0);
     const auto killed = WaitFor(
         processes.KillProcessAsync(m_endpoint, static_cast<std::int32_t>(sleeper), Async::CancellationToken::None()));
-    EXPECT_EQ(killed.State, ConnectivityState::Reachable) << killed.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(killed.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(killed).toStdString();
     EXPECT_TRUE(SpinUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(sleeper)); }, 10'000));
 
     ScriptedTool docker(*m_sshd, QStringLiteral("docker"));
@@ -160,8 +160,7 @@ TEST_P(LoginShellTest, TheServicesScriptsReadTheSame)
     docker.SetAnswer(QStringLiteral("stats"), {ScriptedTool::Fixture(QStringLiteral("docker/stats.jsonl"))});
     const auto containers = WaitFor(
         Docker::DockerSshService(m_bed.Connector).GetContainersAsync(m_endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(containers.State, ConnectivityState::Reachable)
-        << containers.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(containers.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(containers).toStdString();
     EXPECT_EQ(containers.Data.size(), 7);
 
     // Guest names with quotes, backslashes and command substitutions, read
@@ -177,7 +176,7 @@ TEST_P(LoginShellTest, TheServicesScriptsReadTheSame)
                       name + "\",\n      memorySizeMB = 2048,\n      numCpu = 1,\n   },\n}\n"});
     const auto guests =
         WaitFor(Esxi::EsxiSshService(m_bed.Connector).GetGuestsAsync(m_endpoint, Async::CancellationToken::None()));
-    ASSERT_EQ(guests.State, ConnectivityState::Reachable) << guests.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(guests.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(guests).toStdString();
     ASSERT_EQ(guests.Data.size(), 1);
     EXPECT_EQ(guests.Data[0].Name, QStringLiteral("db \"main\" $(touch %1) `x` 'y' a\\b").arg(Marker()));
     EXPECT_EQ(vimCmd.Calls(), (QList<QStringList>{{QStringLiteral("vmsvc/getallvms")},

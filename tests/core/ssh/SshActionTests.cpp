@@ -22,6 +22,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -113,7 +114,7 @@ TEST_F(SshActionTest, ACallerLeavingMidwayLetsTheSecondStepRun)
     ASSERT_TRUE(SpinUntil([&] { return Log().contains(QLatin1String("stopped")); }, 20'000));
     leaving.Cancel();
     const PollResult result = WaitFor(std::move(action));
-    EXPECT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("done\n"));
     EXPECT_EQ(Log(), QStringLiteral("stopped\nstarted\n"));
 
@@ -308,8 +309,8 @@ TEST_P(WedgedReadTest, PollsOfAHungReadKeepAtMostOneCopyOnTheHost)
         (messages.count(SshTexts::CommandDidNotFinish(2)) < 2 || messages.count(SshTexts::EarlierRunStillRuns()) < 1) &&
         clock.elapsed() < 120'000) {
         const PollResult polled = Read(QStringLiteral("hang"));
-        const QString message = polled.ErrorMessage.value_or(QString());
-        EXPECT_EQ(polled.Kind, FailureKind::CommandTimedOut) << message.toStdString();
+        const QString message = Tollgard::Tests::PollMessage(polled);
+        EXPECT_EQ(Tollgard::Tests::PollKind(polled), FailureKind::CommandTimedOut) << message.toStdString();
         EXPECT_TRUE(message == SshTexts::CommandDidNotFinish(2) || message == SshTexts::EarlierRunStillRuns())
             << message.toStdString();
         messages << message;
@@ -374,7 +375,7 @@ TEST_P(NoisyLoginTest, TheLoginsLineIsNeverTheCommandsWords)
     };
     const auto raw =
         WaitFor(SshEndpointOperations::RunAsync<SshCommandResult>(m_bed.Connector, m_endpoint, execute, never.Token()));
-    ASSERT_EQ(raw.State, ConnectivityState::Reachable) << raw.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(raw.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(raw).toStdString();
     const QByteArray said = GetParam() == Noise::NoHome ? QByteArray("Could not chdir to home directory")
                                                         : QByteArray(SshdFixture::BashrcGreeting);
     EXPECT_TRUE(raw.Data.LoginStandardError.contains(said)) << raw.Data.LoginStandardError.toStdString();
@@ -382,13 +383,13 @@ TEST_P(NoisyLoginTest, TheLoginsLineIsNeverTheCommandsWords)
     EXPECT_EQ(raw.Data.StandardError, "own\n");
 
     const PollResult quiet = ReadRequiringSuccess(QStringLiteral("exit 3"));
-    EXPECT_EQ(quiet.Kind, FailureKind::HostError);
-    EXPECT_EQ(quiet.ErrorMessage, SshTexts::CommandFailed(QStringLiteral("3")));
-    EXPECT_EQ(quiet.Statement, UserText::Reason("ssh.commandFailed", {QStringLiteral("3")}));
+    EXPECT_EQ(Tollgard::Tests::PollKind(quiet), FailureKind::HostError);
+    EXPECT_EQ(Tollgard::Tests::PollMessage(quiet), SshTexts::CommandFailed(QStringLiteral("3")));
+    EXPECT_EQ(Tollgard::Tests::PollStatement(quiet), UserText::Reason("ssh.commandFailed", {QStringLiteral("3")}));
 
     const PollResult spoken = ReadRequiringSuccess(QStringLiteral("echo 'no such container' >&2; exit 1"));
-    EXPECT_EQ(spoken.Kind, FailureKind::HostError);
-    EXPECT_EQ(spoken.ErrorMessage, QStringLiteral("no such container"));
+    EXPECT_EQ(Tollgard::Tests::PollKind(spoken), FailureKind::HostError);
+    EXPECT_EQ(Tollgard::Tests::PollMessage(spoken), QStringLiteral("no such container"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, NoisyLoginTest, ::testing::Values(Noise::NoHome, Noise::Bashrc),
@@ -403,10 +404,11 @@ TEST_F(SshActionTest, AHostThatNeverAnswersIsNotAHungCommand)
     CommandService service{quick};
     Async::CancellationTokenSource never;
     const PollResult hung = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("sleep 30"), never.Token()));
-    EXPECT_EQ(hung.Kind, FailureKind::CommandTimedOut);
-    EXPECT_EQ(hung.ErrorMessage, SshTexts::CommandDidNotFinish(2));
+    EXPECT_EQ(Tollgard::Tests::PollKind(hung), FailureKind::CommandTimedOut);
+    EXPECT_EQ(Tollgard::Tests::PollMessage(hung), SshTexts::CommandDidNotFinish(2));
     m_sshd->Pause();
     const PollResult silent = WaitFor(service.ReadAsync(m_endpoint, QStringLiteral("echo hello"), never.Token()));
     m_sshd->Resume();
-    EXPECT_EQ(silent.Kind, FailureKind::TimedOut) << silent.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(Tollgard::Tests::PollKind(silent), FailureKind::TimedOut)
+        << Tollgard::Tests::PollMessage(silent).toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -82,9 +83,9 @@ TEST_F(SshEndpointOperationsTest, RunsWorkWithThePasswordAndReportsConnectLatenc
         return SshEndpointOperations::RunCommandAsync(client, QStringLiteral("id -un; printf 'caf\\303\\251'"), token);
     });
 
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("tgtest\ncafé"));
-    EXPECT_FALSE(result.ErrorMessage);
+    EXPECT_TRUE(result.Outcome);
     EXPECT_EQ(result.Endpoint, endpoint);
     EXPECT_GE(result.PolledAt, before);
     EXPECT_LE(result.PolledAt, workStarted);
@@ -104,7 +105,7 @@ TEST_F(SshEndpointOperationsTest, FirstConnectPinsTheHostKeyAndAChangedKeyIsThen
     auto endpoint = bed.PasswordEndpoint(*sshd);
 
     auto first = Run<QString>(endpoint, Command(QStringLiteral("true")));
-    ASSERT_EQ(first.State, ConnectivityState::Reachable) << first.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(first.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(first).toStdString();
     EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), sshd->HostKeyFingerprint());
 
     // The same key again: accepted, and the pin is not written again.
@@ -120,7 +121,7 @@ TEST_F(SshEndpointOperationsTest, FirstConnectPinsTheHostKeyAndAChangedKeyIsThen
         co_return QString();
     });
     EXPECT_EQ(third.State, ConnectivityState::TrustMismatch);
-    EXPECT_EQ(third.ErrorMessage, MismatchText(pinned, sshd->HostKeyFingerprint()));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(third), MismatchText(pinned, sshd->HostKeyFingerprint()));
     EXPECT_FALSE(workRan);
     EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), pinned);
 }
@@ -145,7 +146,7 @@ TEST_F(SshEndpointOperationsTest, PinMismatchSendsNoCredential)
         bed.Stores.SetHostKeyPin(endpoint.Id, pin);
         auto result = Run<QString>(endpoint, Command(QStringLiteral("true")));
         EXPECT_EQ(result.State, ConnectivityState::TrustMismatch);
-        EXPECT_EQ(result.ErrorMessage, MismatchText(pin, real));
+        EXPECT_EQ(Tollgard::Tests::PollMessage(result), MismatchText(pin, real));
         EXPECT_EQ(bed.Stores.HostKeyPin(endpoint.Id), pin);
     }
     ASSERT_TRUE(sshd->WaitForLog(QStringLiteral("[preauth]")));
@@ -199,7 +200,7 @@ TEST_F(SshEndpointOperationsTest, CommandOutcomes)
             }
             co_return outcomes;
         });
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     ASSERT_EQ(result.Data.size(), static_cast<qsizetype>(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].Command);
@@ -219,7 +220,7 @@ TEST_F(SshEndpointOperationsTest, RequireSuccessFailureInsideTheWorkBecomesTheRe
             client, QStringLiteral("echo '  boom ' >&2; exit 3"), token);
     });
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("boom"));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result), QStringLiteral("boom"));
     EXPECT_FALSE(result.Latency);
     EXPECT_TRUE(sshd->WaitForLog(QStringLiteral("Closing connection to 127.0.0.1"))) << sshd->Log().toStdString();
 }
@@ -230,7 +231,7 @@ TEST_F(SshEndpointOperationsTest, CommandSilentLongerThanTheConnectTimeoutStillD
     auto sshd = SshdFixture::Start();
     ASSERT_TRUE(sshd);
     auto result = Run<QString>(bed.PasswordEndpoint(*sshd), Command(QStringLiteral("echo start; sleep 12; echo end")));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("start\nend\n"));
 }
 
@@ -242,7 +243,7 @@ TEST_F(SshEndpointOperationsTest, WrongPasswordIsAClearAuthenticationFailure)
     auto result =
         Run<QString>(bed.PasswordEndpoint(*sshd, QStringLiteral("not-the-password")), Command(QStringLiteral("true")));
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage,
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result),
               QStringLiteral("Permission denied: the server did not accept the credentials for user \"tgtest\" "
                              "(tried password, keyboard-interactive)."));
 }
@@ -270,7 +271,7 @@ TEST_F(SshEndpointOperationsTest, ServersThatOfferOneLoginMethodOnly)
         ASSERT_TRUE(sshd);
         auto endpoint = c.UseKey ? bed.KeyEndpoint(*sshd) : bed.PasswordEndpoint(*sshd);
         auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
-        ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
         EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
         EXPECT_TRUE(sshd->WaitForLog(c.Accepted));
     }
@@ -313,7 +314,7 @@ TEST_F(SshEndpointOperationsTest, AddressForms)
         auto endpoint = bed.PasswordEndpoint(*sshd);
         endpoint.Url = url;
         auto result = Run<QString>(endpoint, Command(QStringLiteral("id -un")));
-        ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+        ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
         EXPECT_EQ(result.Data, QStringLiteral("tgtest\n"));
     }
 }
@@ -406,8 +407,8 @@ TEST_F(SshEndpointOperationsTest, StoredValuesWithControlCharactersAreRefusedBef
         try {
             const auto result = Run<QString>(
                 target, [](SshClient&, Async::CancellationToken) -> QCoro::Task<QString> { co_return QString(); });
-            EXPECT_EQ(result.Kind, FailureKind::InvalidInput);
-            return result.ErrorMessage.value_or(QString());
+            EXPECT_EQ(Tollgard::Tests::PollKind(result), FailureKind::InvalidInput);
+            return Tollgard::Tests::PollMessage(result);
         } catch (const InvalidOperationError& e) {
             EXPECT_EQ(e.Kind(), FailureKind::InvalidInput);
             return e.Message();
@@ -472,7 +473,7 @@ TEST_F(SshEndpointOperationsTest, TheCallersCancellationPropagates)
             co_return QString();
         });
     EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(timedOut.ErrorMessage, QStringLiteral("The operation was canceled."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(timedOut), QStringLiteral("The operation was canceled."));
 }
 
 TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
@@ -481,8 +482,8 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     auto endpoint = LocalEndpoint(refusing.Port());
     auto refused = Run<QString>(endpoint, Command(QStringLiteral("true")));
     EXPECT_EQ(refused.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(refused.ErrorMessage && refused.ErrorMessage->contains(QStringLiteral("refused")))
-        << refused.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(Tollgard::Tests::PollMessage(refused).contains(QStringLiteral("refused")))
+        << Tollgard::Tests::PollMessage(refused).toStdString();
     EXPECT_FALSE(bed.Stores.HostKeyPin(endpoint.Id));
 
     SilentListener silent;
@@ -493,7 +494,7 @@ TEST_F(SshEndpointOperationsTest, UnreachablePortsFailWithinTheConnectTimeout)
     EXPECT_GE(timer.elapsed(), 7000);
     EXPECT_LT(timer.elapsed(), 30'000);
     EXPECT_EQ(timedOut.State, ConnectivityState::Unreachable);
-    EXPECT_TRUE(timedOut.ErrorMessage && !timedOut.ErrorMessage->isEmpty());
+    EXPECT_TRUE(!Tollgard::Tests::PollMessage(timedOut).isEmpty());
 
     // A connector given a shorter budget keeps to it.
     SshConnector quick(bed.Stores.Credentials, bed.Stores.HostKeys, &bed.BeforeConnect, 400ms);
@@ -517,6 +518,6 @@ TEST_F(SshEndpointOperationsTest, FixtureToolsShadowRealProgramsForLaterServices
     ASSERT_TRUE(sshd);
     sshd->WriteTool(QStringLiteral("docker"), QStringLiteral("#!/bin/sh\necho \"fake docker $*\"\n"));
     auto result = Run<QString>(bed.PasswordEndpoint(*sshd), Command(QStringLiteral("docker ps -a")));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("fake docker ps -a\n"));
 }

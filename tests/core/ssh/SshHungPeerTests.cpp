@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -98,8 +99,9 @@ TEST_F(SshHungPeerTest, AStoppedServerProcessEndsTheCommandAfterTheIdleTime)
     ::kill(static_cast<pid_t>(session), SIGCONT);
 
     EXPECT_EQ(result.State, ConnectivityState::Unreachable);
-    EXPECT_EQ(result.ErrorMessage, QStringLiteral("The SSH connection was lost while the command ran: The server sent "
-                                                  "nothing for 1 s, not even an answer to a keepalive."));
+    EXPECT_EQ(Tollgard::Tests::PollMessage(result),
+              QStringLiteral("The SSH connection was lost while the command ran: The server sent "
+                             "nothing for 1 s, not even an answer to a keepalive."));
     EXPECT_GE(elapsed, 1000);
     EXPECT_LT(elapsed, 10'000);
 }
@@ -117,7 +119,7 @@ TEST_F(SshHungPeerTest, ASilentCommandOnAnAnsweringServerOutlivesTheIdleTime)
     const PollResult result = WaitFor(SshEndpointOperations::RunAsync<QString>(
         patient, bed.PasswordEndpoint(*sshd), Command(QStringLiteral("sleep 9; echo done")),
         Async::CancellationToken::None()));
-    ASSERT_EQ(result.State, ConnectivityState::Reachable) << result.ErrorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(result.State, ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(result).toStdString();
     EXPECT_EQ(result.Data, QStringLiteral("done\n"));
 }
 
@@ -161,7 +163,7 @@ TEST_F(SshHungPeerTest, CommandsThatNeverReturnEndWithTheirDeadlineBesideHealthy
             } else {
                 const PollResult result = WaitFor(std::move(task));
                 EXPECT_EQ(result.Data, QStringLiteral("healthy\n"))
-                    << result.ErrorMessage.value_or(QString()).toStdString();
+                    << Tollgard::Tests::PollMessage(result).toStdString();
             }
         }
         // Well before the healthy hosts' 20 s deadline, which is what a hung

@@ -6,6 +6,7 @@
 #include "tests/support/SshTestBed.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Ssh;
@@ -38,10 +39,9 @@ TEST(SshLoggingTest, LoginsAtDebugLevelLogNoSecret)
 
     const auto password = RunTrue(bed, bed.PasswordEndpoint(*sshd));
     EXPECT_EQ(password.State, Monitoring::ConnectivityState::Reachable)
-        << password.ErrorMessage.value_or(QString()).toStdString();
+        << Tollgard::Tests::PollMessage(password).toStdString();
     const auto key = RunTrue(bed, bed.KeyEndpoint(*sshd));
-    EXPECT_EQ(key.State, Monitoring::ConnectivityState::Reachable)
-        << key.ErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(key.State, Monitoring::ConnectivityState::Reachable) << Tollgard::Tests::PollMessage(key).toStdString();
     const QString wrongPassword = QStringLiteral("Wrong-pw-7731");
     const auto refused = RunTrue(bed, bed.PasswordEndpoint(*sshd, wrongPassword));
     EXPECT_EQ(refused.State, Monitoring::ConnectivityState::Unreachable);

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include "tests/support/PollFailure.h"
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Tests;
@@ -117,7 +118,8 @@ Outcome ProxmoxPoll(quint16 port, bool pinned)
     Proxmox::ProxmoxVeService pve(stores.Trust, stores.Credentials, Proxmox::HttpHandlerFactory(), tickets);
     const auto result = Async::WaitFor(pve.GetVersionAsync(endpoint, Async::CancellationToken::None()));
     EXPECT_NE(result.State, Monitoring::ConnectivityState::Reachable);
-    return {result.Kind, result.Statement, result.ErrorMessage.value_or(QString())};
+    return {Tollgard::Tests::PollKind(result), Tollgard::Tests::PollStatement(result),
+            Tollgard::Tests::PollMessage(result)};
 }
 
 Outcome QtGet(quint16 port) { return Get(QStringLiteral("https://127.0.0.1:%1/").arg(port), false); }
