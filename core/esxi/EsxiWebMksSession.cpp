@@ -72,7 +72,7 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
     co_return Core::Fail(Failure(
         failure.Kind, message,
         failure.Statement ? *failure.Statement
-                           : UserText::Reason("esxi.console.connectFailed", {failure.Message, ConsoleOrigin(address)}),
+                          : UserText::Reason("esxi.console.connectFailed", {failure.Message, ConsoleOrigin(address)}),
         FailureStage::Connect));
 }
 

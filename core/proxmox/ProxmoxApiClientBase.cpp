@@ -175,7 +175,8 @@ PollTask<QString> ProxmoxApiClientBase::PostActionAsync(EndpointConfig endpoint,
     const Exchange exchange =
         co_await ExchangeAsync(endpoint, std::move(verb), std::move(path), std::move(form), true, token);
     if (!exchange.Outcome) {
-        co_return EndpointPollResult<QString>::Failed(endpoint, polledAt, exchange.Outcome.error(), exchange.HttpStatus);
+        co_return EndpointPollResult<QString>::Failed(endpoint, polledAt, exchange.Outcome.error(),
+                                                      exchange.HttpStatus);
     }
     try {
         const auto reply = ProxmoxJsonContext::Read<ProxmoxUpidResponse>(exchange.Outcome->Body);
