@@ -143,8 +143,10 @@ QCoro::Task<NoIpUpdateResult> NoIpUpdateService::UpdateAsync(NoIpCredentials acc
     qCDebug(dyndnsLog).noquote() << QStringLiteral("Updating %1 at %2").arg(account.Hostname, request.Url.host());
     const Result<Http::HttpGetResponse> answer = co_await Http::HttpGetAsync(std::move(request), std::move(token));
     if (!answer) {
-        // The request's failure as the transport met it, its kind, reason and stage.
-        co_return Fail(answer.error());
+        // The request's failure as the transport met it, its kind and reason:
+        // the provider was not reached (a time-out or the caller's cancel
+        // before any reply too).
+        co_return Fail(answer.error().At(FailureStage::Connect));
     }
     const Http::HttpGetResponse& response = *answer;
     const QString body = QString::fromUtf8(response.Body).trimmed();

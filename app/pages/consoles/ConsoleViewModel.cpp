@@ -178,19 +178,6 @@ void ConsoleViewModel::ShowClosed()
     ShowStatus(AppStrings::Get(QStringLiteral("console.closed")), Theme::Tone::Neutral);
 }
 
-ConsoleConnectOutcome ConnectOutcomeOf(bool success, const std::optional<QString>& message, bool mismatch,
-                                       Core::FailureKind kind, const std::optional<Core::UserText>& statement)
-{
-    if (success) {
-        return {};
-    }
-    if (mismatch) {
-        return Core::Fail(Core::Failure(Core::FailureKind::IdentityChanged, message.value_or(QString()), statement,
-                                        Core::FailureStage::Identity));
-    }
-    return Core::Fail(Framework::Failures::FromKind(kind, message, statement));
-}
-
 void ConsoleViewModel::ShowConnectFailure(const Core::Failure& cause)
 {
     Framework::Failure failure(cause, AppStrings::Get(QStringLiteral("console.action")));

@@ -20,11 +20,6 @@ namespace Tollgard::App::Pages {
 // How a session's connect ended: connected, or why not.
 using ConsoleConnectOutcome = Core::Result<>;
 
-// A connect outcome from a session that still reports it field by field:
-// a changed certificate is IdentityChanged, a failure without a kind Failed.
-ConsoleConnectOutcome ConnectOutcomeOf(bool success, const std::optional<QString>& message, bool mismatch,
-                                       Core::FailureKind kind, const std::optional<Core::UserText>& statement);
-
 // What every console page shares: the status line, the web client's asset,
 // the web channel with the one bridge object, the script requests the view
 // runs in its web view, and the one session the page owns. Each appearing
@@ -77,13 +72,8 @@ public:
     using PageViewModel::ShowStatus;
     void ShowConnecting();
     void ShowClosed();
-    // The failure of its kind with its message as the detail or, for a
-    // changed certificate or host key, as a mismatch.
-    void ShowConnectFailure(const std::optional<QString>& message, bool mismatch, Core::FailureKind kind,
-                            const std::optional<Core::UserText>& statement)
-    {
-        ShowConnectFailure(ConnectOutcomeOf(false, message, mismatch, kind, statement).error());
-    }
+    // The failure of its kind with its message as the detail; a changed
+    // certificate or host key says where the new one can be accepted.
     void ShowConnectFailure(const Core::Failure& failure);
 
 Q_SIGNALS:

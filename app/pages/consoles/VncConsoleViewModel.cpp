@@ -79,7 +79,7 @@ void VncConsoleViewModel::OnRawMessageReceived(const QString& text)
     case Bridge::MessageType::Status:
         if (message->Word == Bridge::StatusWord::Error) {
             // The web client's own words: nothing more is known of why.
-            ShowConnectFailure(message->Message, false, Core::FailureKind::Failed, std::nullopt);
+            ShowConnectFailure(Core::Failure(Core::FailureKind::Failed, message->Message.value_or(QString())));
         } else if (message->Word == Bridge::StatusWord::Closed) {
             ShowClosed();
         }

@@ -64,7 +64,7 @@ public:
         if (PowerThrows) {
             throw std::runtime_error("channel closed");
         }
-        co_return PowerAnswer;
+        co_return EndpointPollResult<QString>(PowerAnswer);
     }
 };
 
@@ -94,7 +94,7 @@ public:
     {
         Kills.append(pid);
         co_await KillHeld.PassAsync(token);
-        co_return KillAnswer;
+        co_return EndpointPollResult<QString>(KillAnswer);
     }
 };
 

@@ -100,15 +100,7 @@ struct ProcessPage {
     }
 
     // A view of the window still moving (a flick the wheel started).
-    bool Moving()
-    {
-        for (auto* item : app.Items()) {
-            if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Moving() { return Tests::AnyMoving(app); }
 
     // A click where the item is, whatever covers it.
     void Click(QQuickItem* item)

@@ -419,35 +419,13 @@ struct SftpBrowser {
         return item && QRectF(QPointF(0, 0), app.window->size()).contains(SceneRect(item));
     }
 
-    bool Moving() const
-    {
-        for (auto* item : app.Items()) {
-            if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Moving() const { return Tests::AnyMoving(app); }
 
     // Turns the wheel over the page, one notch at a time, until the
     // condition holds.
     ::testing::AssertionResult WheelUntil(const std::function<bool()>& condition, const std::string& what)
     {
-        ulong time = 0;
-        const QPointF at(app.window->width() / 2.0, app.window->height() / 2.0);
-        return Tests::WaitUntil(
-            [&] {
-                if (condition()) {
-                    return true;
-                }
-                QWheelEvent wheel(at, app.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                wheel.setTimestamp(time += 100);
-                QGuiApplication::sendEvent(app.window, &wheel);
-                Tests::WaitUntil([&] { return !Moving(); }, "the page to come to rest");
-                return false;
-            },
-            what);
+        return Tests::WheelUntil(app, condition, what);
     }
 };
 

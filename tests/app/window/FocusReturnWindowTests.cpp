@@ -228,6 +228,10 @@ TEST_F(FocusReturn, CancelledUploadKeepsTheFocusOnTheUpload)
             ASSERT_TRUE(TabTo("startButton"));
             ASSERT_TRUE(Tests::KeyTo(app, start, Qt::Key_Return));
         } else {
+            // Where the page left Upload below the window's edge (its listing
+            // came in), the person scrolls down to it first.
+            ASSERT_TRUE(Tests::WheelUntil(
+                app, [&] { return Tests::CentreInWindow(app.window, start); }, "the wheel to bring Upload into sight"));
             ASSERT_TRUE(Tests::ClickWhenReady(app.window, start));
         }
         ASSERT_TRUE(Tests::WaitUntil([&] { return page->IsTransferring() && page->Progress() > 0; },

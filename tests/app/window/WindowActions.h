@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QWheelEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -244,6 +246,47 @@ inline bool AtRest(const QQuickItem* item)
         }
     }
     return true;
+}
+
+// A view of the window still moving (a flick the wheel started).
+inline bool AnyMoving(const WindowHarness& app)
+{
+    for (auto* item : app.Items()) {
+        if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The control's centre lies inside the window, where a person can click it.
+inline bool CentreInWindow(const QQuickWindow* window, const QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return QRectF(QPointF(0, 0), window->size()).contains(centre);
+}
+
+// Turns the wheel over the middle of the window, one notch at a time (down
+// unless told otherwise), until the condition holds, as a person scrolls to
+// what they want next.
+inline ::testing::AssertionResult WheelUntil(const WindowHarness& app, const std::function<bool()>& condition,
+                                             const std::string& what, int notch = -120)
+{
+    ulong time = 0;
+    const QPointF at(app.window->width() / 2.0, app.window->height() / 2.0);
+    return WaitUntil(
+        [&] {
+            if (condition()) {
+                return true;
+            }
+            QWheelEvent wheel(at, app.window->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            wheel.setTimestamp(time += 100);
+            QGuiApplication::sendEvent(app.window, &wheel);
+            WaitUntil([&] { return !AnyMoving(app); }, "the page to come to rest");
+            return false;
+        },
+        what);
 }
 
 // A mouse click at the control's centre once it is visible, enabled and at rest.
