@@ -89,12 +89,12 @@ QCoro::Task<Result<Reply>> FetchReplyAsync(QUrl url, QString provider, void (*lo
 {
     Http::HttpGetRequest request{url, {}, IpGeolocationService::RequestTimeout, std::nullopt};
     const Result<Http::HttpGetResponse> answer = co_await Http::HttpGetAsync(std::move(request), std::move(token));
-    if (!answer && answer.error().Kind == FailureKind::Cancelled) {
-        // The caller gave up (a page that went, a newer read): not the provider's fault.
-        co_return Fail(answer.error());
-    }
     if (!answer) {
-        log(provider + answer.error().Message);
+        // A caller that gave up (a page that went, a newer read) is not the
+        // provider's fault, and not logged as one.
+        if (answer.error().Kind != FailureKind::Cancelled) {
+            log(provider + answer.error().Message);
+        }
         co_return Fail(answer.error());
     }
     const Http::HttpGetResponse& response = *answer;

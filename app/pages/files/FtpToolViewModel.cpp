@@ -118,18 +118,6 @@ FtpToolViewModel::TargetOrProblem FtpToolViewModel::MakeTarget()
     return {std::make_shared<FtpRemoteTarget>(m_ftp, std::move(login)), {}};
 }
 
-namespace {
-
-// The certificate an explicit-TLS server shows after AUTH TLS, in the form
-// the TLS identity flow reads a probe in: the probe's failure as it met it.
-QCoro::Task<Core::Tls::TlsProbeResult> ProbeExplicitTlsAsync(Core::Ftp::IFtpClientService& ftp, QString host,
-                                                             std::int32_t port, Core::Async::CancellationToken token)
-{
-    co_return co_await ftp.ProbeTlsFingerprintAsync(host, port, token);
-}
-
-} // namespace
-
 QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTarget& remote, Framework::Guard guard)
 {
     auto& login = static_cast<FtpRemoteTarget&>(remote).Target();
@@ -144,7 +132,9 @@ QCoro::Task<std::optional<Failure>> FtpToolViewModel::SettleTrustAsync(RemoteTar
     ServerPin pin(*this, key);
     auto& ftp = m_ftp;
     Framework::TlsIdentityFlow::Probe probe = [&ftp, login](Core::Async::CancellationToken token) {
-        return ProbeExplicitTlsAsync(ftp, login.Host, login.Port, token);
+        // The certificate an explicit-TLS server shows after AUTH TLS; its
+        // failure as the probe met it.
+        return ftp.ProbeTlsFingerprintAsync(login.Host, login.Port, token);
     };
     Framework::TlsIdentityFlow flow(Dialogs());
     const auto outcome = co_await flow.RunAsync(guard, {Text("files.probeAction"), login.Host}, probe, pin);
