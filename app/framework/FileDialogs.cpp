@@ -350,6 +350,24 @@ void FileDialogs::Follow(QQuickItem* list)
     if (auto* field = LocationField(list); field && field->isVisible() && field->hasActiveFocus()) {
         return;
     }
+    // A listing that arrives late (a slow disk, a busy machine) can leave the
+    // list with rows and none highlighted, while Open would still take a
+    // file: the dialog's choice, or the first row, is highlighted, as Qt
+    // does for a folder it lists in time. The change comes back here.
+    const int count = list->property("count").toInt();
+    const int current = list->property("currentIndex").toInt();
+    if (count > 0 && (current < 0 || current >= count)) {
+        auto* model = list->property("model").value<QObject*>();
+        auto* shown = list->window() ? DialogImpl(list->window()) : nullptr;
+        if (!model || !shown) {
+            return; // closing: the choice is made
+        }
+        int row = -1;
+        QMetaObject::invokeMethod(model, "indexOf", Q_RETURN_ARG(int, row),
+                                  Q_ARG(QUrl, shown->property("selectedFile").toUrl()));
+        list->setProperty("currentIndex", row >= 0 && row < count ? row : 0);
+        return;
+    }
     auto* row = list->property("currentItem").value<QQuickItem*>();
     auto* impl = row ? row->property("dialog").value<QObject*>() : nullptr;
     const QUrl file = row ? row->property("file").toUrl() : QUrl();

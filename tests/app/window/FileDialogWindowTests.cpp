@@ -316,27 +316,38 @@ TEST(FileDialogWindowTest, FilePagesChooseAFileAndAFolder)
 }
 
 // The Qt Quick dialog's Open takes the row that looks selected: with the
-// first file highlighted and nothing clicked, Open opens it.
+// first file highlighted and nothing clicked, Open opens it. A listing that
+// arrives late (a busy machine) can leave the rows with none highlighted,
+// which the second round makes on purpose: the first row is highlighted
+// again and Open opens it.
 TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
 {
     QtDialogLeaksIgnored leaks;
     FreshHome home;
     const QString only = home.Write("one/only.txt", "abc");
-    Tests::WindowHarness app;
-    ASSERT_TRUE(app.Open());
-    app.shell->Routes().OpenTool(ToolPage::Sftp);
-    ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
-    Press(app, "pickFileButton");
-    ASSERT_TRUE(DialogShown(app));
-    PickByPath(app, QFileInfo(only).absolutePath());
-    ASSERT_TRUE(ListShows(app, QFileInfo(only).absolutePath(), 1));
-    ASSERT_TRUE(Tests::WaitUntil([&] { return app.Item("fileDialogListView")->property("currentIndex").toInt() == 0; },
-                                 "the only row to be highlighted"));
-    PressDialogButton(app, QStringLiteral("Open"));
-    ASSERT_TRUE(DialogGone(app));
-    EXPECT_TRUE(Tests::Eventually([&] {
-        return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("only.txt (3 bytes)");
-    })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+    for (const bool noneHighlighted : {false, true}) {
+        SCOPED_TRACE(noneHighlighted);
+        Tests::WindowHarness app;
+        ASSERT_TRUE(app.Open());
+        app.shell->Routes().OpenTool(ToolPage::Sftp);
+        auto* page = Shown<App::Pages::Files::FileTransferViewModel>(app);
+        ASSERT_NE(page, nullptr);
+        Press(app, "pickFileButton");
+        ASSERT_TRUE(DialogShown(app));
+        PickByPath(app, QFileInfo(only).absolutePath());
+        ASSERT_TRUE(ListShows(app, QFileInfo(only).absolutePath(), 1));
+        if (noneHighlighted) {
+            app.Item("fileDialogListView")->setProperty("currentIndex", -1);
+        }
+        ASSERT_TRUE(
+            Tests::WaitUntil([&] { return app.Item("fileDialogListView")->property("currentIndex").toInt() == 0; },
+                             "the only row to be highlighted"));
+        PressDialogButton(app, QStringLiteral("Open"));
+        ASSERT_TRUE(DialogGone(app));
+        EXPECT_TRUE(Tests::Eventually([&] {
+            return TextOf(app.Item("selectedFileLabel")) == QStringLiteral("only.txt (3 bytes)");
+        })) << TextOf(app.Item("selectedFileLabel")).toStdString();
+    }
 }
 
 // Rows that the dialog reads while a path is typed into its location field
