@@ -49,7 +49,7 @@ namespace {
 // hands out items that no object owns), and the icons' textures with them.
 // Leaks are not checked while a test drives the dialogs; every other error
 // the sanitizer finds still is.
-struct QtDialogLeaksIgnored {
+struct [[maybe_unused]] QtDialogLeaksIgnored {
 #ifdef TOLLGARD_LSAN
     QtDialogLeaksIgnored() { __lsan_disable(); }
     ~QtDialogLeaksIgnored() { __lsan_enable(); }
