@@ -108,7 +108,7 @@ void BM_ImportIntoAFullDevice(benchmark::State& state)
     RunAgainstDerivation(state, [&] {
         const auto result =
             WaitFor(target.Backup->ImportAsync(sealed, Password, Core::Async::CancellationToken::None()));
-        if (!result.Success) {
+        if (!result.Outcome) {
             state.SkipWithError("import failed");
         }
     });

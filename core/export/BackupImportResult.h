@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/common/FailureKind.h"
+#include "core/common/Result.h"
 #include "core/export/BackupProblem.h"
 
 #include <QString>
@@ -10,8 +10,7 @@
 
 namespace Tollgard::Core::Export {
 
-// Why a backup was not imported, as a value for the page to word (and for
-// the cloud synchronisation to tell a wrong passphrase by).
+// Why a backup was not imported, as a value for the page to word.
 enum class BackupRefusal : std::int32_t {
     None = 0,
     // The password is wrong, or the file is damaged or incomplete.
@@ -20,34 +19,29 @@ enum class BackupRefusal : std::int32_t {
     Unreadable = 2,
 };
 
-// The outcome of importing a backup. ErrorMessage is the English text for
-// the log.
+// The outcome of importing a backup: the failure, made where the import was
+// refused (what the user gave cannot be imported, the English text for the
+// log), and beside it what the page words the refusal by. The sentence
+// names a record's field in the user's language, which core has no words
+// for, so the refusal travels as a value and not as the failure's statement.
 struct BackupImportResult {
-    bool Success = false;
-    std::optional<QString> ErrorMessage;
+    Result<> Outcome;
+    // None exactly when Outcome holds no failure.
     BackupRefusal Refusal = BackupRefusal::None;
-    // Why it failed; None on success.
-    FailureKind Kind = FailureKind::None;
     // The record and field that no editor would have stored, when that is
     // why (Refusal is then Unreadable).
     std::optional<BackupProblem> Problem;
 
-    static BackupImportResult Ok()
-    {
-        return BackupImportResult{true, std::nullopt, BackupRefusal::None, FailureKind::None};
-    }
+    static BackupImportResult Ok() { return {}; }
     // What the user gave (a file, a password) cannot be imported.
-    static BackupImportResult Fail(const QString& message, BackupRefusal refusal)
+    static BackupImportResult Refused(const QString& message, BackupRefusal refusal)
     {
-        return BackupImportResult{false, message, refusal, FailureKind::InvalidInput};
+        return {Fail(Failure(FailureKind::InvalidInput, message)), refusal, std::nullopt};
     }
-
     // A record no editor would have made.
-    static BackupImportResult Fail(const QString& message, const BackupProblem& problem)
+    static BackupImportResult Refused(const QString& message, const BackupProblem& problem)
     {
-        BackupImportResult result = Fail(message, BackupRefusal::Unreadable);
-        result.Problem = problem;
-        return result;
+        return {Fail(Failure(FailureKind::InvalidInput, message)), BackupRefusal::Unreadable, problem};
     }
 
     bool operator==(const BackupImportResult&) const = default;

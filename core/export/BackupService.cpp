@@ -133,7 +133,7 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
         plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt, Async::CancellationToken::None());
     } catch (...) {
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
+        co_return OpenedBackup{BackupImportResult::Refused(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
                                std::nullopt};
     }
     // The whole backup is read and checked before any store is touched.
@@ -142,7 +142,7 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         payload = ReadPayload(plaintext);
     } catch (...) {
         Crypto::Wipe(plaintext);
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable(), BackupRefusal::Unreadable),
+        co_return OpenedBackup{BackupImportResult::Refused(ExportTexts::Unreadable(), BackupRefusal::Unreadable),
                                std::nullopt};
     }
     Crypto::Wipe(plaintext);
@@ -183,7 +183,7 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
     // user name would become a second header or a second command once used,
     // an unknown kind would show as a card nothing can poll.
     if (const auto problem = RecordProblemIn(*opened.Payload)) {
-        co_return BackupImportResult::Fail(ImportRefused(*problem), *problem);
+        co_return BackupImportResult::Refused(ImportRefused(*problem), *problem);
     }
     co_await ApplyWholeAsync(*opened.Payload);
     co_return BackupImportResult::Ok();

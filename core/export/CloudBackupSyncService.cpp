@@ -45,24 +45,19 @@ bool CloudBackupSyncService::Report(CloudSyncReport report)
            outcome == CloudSyncOutcome::Merged || outcome == CloudSyncOutcome::UpToDate;
 }
 
-bool CloudBackupSyncService::Report(CloudSyncOutcome outcome, std::optional<QString> message)
-{
-    return Report(CloudSyncReport{outcome, std::move(message)});
-}
-
 QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncReport> step)
 {
     try {
         co_return Report(co_await std::move(step));
     } catch (const std::exception& error) {
-        CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what()))};
-        failed.Kind = KindOf(std::current_exception());
-        failed.Statement = StatementOf(std::current_exception());
-        co_return Report(std::move(failed));
+        const std::exception_ptr raised = std::current_exception();
+        co_return Report(CloudSyncReport{
+            CloudSyncOutcome::Failed,
+            Failure(KindOf(raised), ExportTexts::CloudFailed(QString::fromUtf8(error.what())), StatementOf(raised))});
     } catch (...) {
-        CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error"))};
-        failed.Kind = FailureKind::Failed;
-        co_return Report(std::move(failed));
+        co_return Report(
+            CloudSyncReport{CloudSyncOutcome::Failed,
+                            Failure(FailureKind::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error")))});
     }
 }
 
@@ -92,6 +87,13 @@ QCoro::Task<bool> CloudBackupSyncService::HasPassphraseAsync()
 }
 
 namespace {
+
+// A run that did nothing because what the user gave (the folder, the
+// passphrase, the copies in the folder) cannot be used.
+CloudSyncReport Refused(CloudSyncOutcome outcome, QString message)
+{
+    return {outcome, Failure(FailureKind::InvalidInput, std::move(message))};
+}
 
 // What a copy carries beside the backup it is, inside the same encryption:
 // the writer and its state (every record's versions and the context).
@@ -191,11 +193,11 @@ void Count(const BackupPayload& before, const CloudView& view, CloudSyncReport& 
 QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
 {
     if (m_cloudStore->Location().isEmpty()) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoFolder, ExportTexts::CloudNoFolder()};
+        co_return Refused(CloudSyncOutcome::NoFolder, ExportTexts::CloudNoFolder());
     }
     const auto key = co_await m_keyStore->GetKeyAsync();
     if (!key) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
+        co_return Refused(CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase());
     }
     const QString passphrase = *key;
     const QString me = m_cloudStore->DeviceId();
@@ -254,7 +256,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             }
         } catch (const Error&) {
             Crypto::Wipe(*plaintext);
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, ExportTexts::Unreadable()};
+            co_return Refused(CloudSyncOutcome::Unreadable, ExportTexts::Unreadable());
         }
         Crypto::Wipe(*plaintext);
         // Refused whole, as a backup file with such a value is (merged, it
@@ -264,7 +266,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             open.State ? CloudMerge::ViewOf(*open.State, ExportTexts::ConflictCopySuffix(), open.Payload).Payload
                        : open.Payload;
         if (const auto problem = RecordProblemIn(shown)) {
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefused(*problem)};
+            co_return Refused(CloudSyncOutcome::Unreadable, CloudRefused(*problem));
         }
         opened.append(std::move(open));
     }
@@ -280,7 +282,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         }
         if (!sameKey) {
             // This device writes nothing over what it cannot read.
-            co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+            co_return Refused(CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase());
         }
         damaged << copy->Name;
     }
@@ -309,7 +311,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         }
     }
 
-    CloudSyncReport report{CloudSyncOutcome::NothingToDo, std::nullopt};
+    CloudSyncReport report{CloudSyncOutcome::NothingToDo};
     report.DamagedCopies = damaged;
     // Whether the merge changed what this device shows, and whether it
     // changed its state at all (a context that grew shows nothing).
@@ -499,7 +501,7 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     co_await ReportingAsync([](CloudBackupSyncService& self, bool& empty) -> QCoro::Task<CloudSyncReport> {
         const auto endpoints = co_await self.m_endpoints->GetAllAsync();
         empty = endpoints.isEmpty();
-        co_return CloudSyncReport{CloudSyncOutcome::NothingToDo, std::nullopt};
+        co_return CloudSyncReport{CloudSyncOutcome::NothingToDo};
     }(*this, empty));
     if (!empty) {
         co_return false;

@@ -59,7 +59,6 @@ private:
     // Runs a step and turns a failure into a report.
     QCoro::Task<bool> ReportingAsync(QCoro::Task<CloudSyncReport> step);
     bool Report(CloudSyncReport report);
-    bool Report(CloudSyncOutcome outcome, std::optional<QString> message = std::nullopt);
 
     std::shared_ptr<IBackupService> m_backup;
     std::shared_ptr<Endpoints::IEndpointStore> m_endpoints;

@@ -245,9 +245,9 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     if (!alive) {
         co_return;
     }
-    if (!result.Success) {
+    if (!result.Outcome) {
         // Nothing was changed; the refusal has a sentence of its own.
-        Framework::Failure refused = Framework::Failures::FromKind(result.Kind, result.ErrorMessage);
+        Framework::Failure refused(result.Outcome.error());
         const char* reason = result.Refusal == Core::Export::BackupRefusal::NotDecrypted ? "backup.importNotDecrypted"
                              : result.Refusal == Core::Export::BackupRefusal::Unreadable ? "backup.importUnreadable"
                                                                                          : "backup.importRejected";

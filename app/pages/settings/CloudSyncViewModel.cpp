@@ -114,10 +114,12 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
         // A store or the export failed: its words only behind the sentence.
         // Failed whatever the kind: the kinds' sentences speak of hosts, and
         // this is a folder on this device.
-        const Framework::Failure failed =
-            Framework::Failures::FromKind(Framework::Outcome::Failed, report.Message, report.Statement);
-        const QString reason = report.Message || report.Statement ? Framework::Failures::Sentence(failed)
-                                                                  : Text("settings.cloudSyncPushFailed");
+        QString reason = Text("settings.cloudSyncPushFailed");
+        if (report.Failure) {
+            Framework::Failure failed(*report.Failure);
+            failed.Kind = Framework::Outcome::Failed;
+            reason = Framework::Failures::Sentence(failed);
+        }
         return Framework::Failures::Describe(
             Framework::Failures::Stated("settings.cloudSyncFailedBecause", {when, reason}));
     }

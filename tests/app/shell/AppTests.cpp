@@ -375,7 +375,7 @@ TEST(AppTest, AFailedPullIsRecorded)
         SCOPED_TRACE(static_cast<int>(outcome));
         Fixture f;
         f.settings.CloudSyncEnabled = true;
-        f.cloud.Report = {outcome, QStringLiteral("why")};
+        f.cloud.Report = {outcome};
         Core::Async::WaitFor(f.app->PullCloudBackupIfNewerAsync());
         if (outcome == CloudSyncOutcome::NothingToDo) {
             EXPECT_FALSE(f.settings.Status.has_value());
