@@ -118,7 +118,7 @@ TEST(SettingsCloudSyncTest, WrongPassphraseInGerman)
     auto* page = f.Open();
     f.cloud.PushSucceeds = false;
     f.cloud.Report = {
-        Core::Export::CloudSyncOutcome::WrongPassphrase,
+        Core::Sync::CloudSyncOutcome::WrongPassphrase,
         Core::Failure(Core::FailureKind::InvalidInput,
                       QStringLiteral("The cloud backup cannot be opened with this device's passphrase."))};
     WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
@@ -144,7 +144,7 @@ TEST(SettingsCloudSyncTest, OnAndOff)
     EXPECT_TRUE(page->StatusText().isEmpty());
 
     f.cloud.PushSucceeds = false;
-    f.cloud.Report = {Core::Export::CloudSyncOutcome::NoPassphrase,
+    f.cloud.Report = {Core::Sync::CloudSyncOutcome::NoPassphrase,
                       Core::Failure(Core::FailureKind::InvalidInput,
                                     QStringLiteral("Cloud synchronisation needs the synchronisation passphrase."))};
     WaitFor(page->CloudSync()->SetCloudSyncAsync(false));
@@ -180,8 +180,8 @@ TEST(SettingsCloudSyncTest, OnAndOff)
 // leaves the line as it was.
 TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
 {
-    using Core::Export::CloudSyncOutcome;
-    using Core::Export::CloudSyncReport;
+    using Core::Sync::CloudSyncOutcome;
+    using Core::Sync::CloudSyncReport;
     Fixture f;
     f.settings.CloudSyncEnabled = true;
     auto* page = f.Open();
@@ -285,7 +285,7 @@ TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
         }
         // A merge that kept one device's No-IP account as a credential says so.
         const QString copy = how == 1 ? QStringLiteral("No-IP account h (conflicting copy)") : QString();
-        f.cloud.Report = {.Outcome = Core::Export::CloudSyncOutcome::Merged,
+        f.cloud.Report = {.Outcome = Core::Sync::CloudSyncOutcome::Merged,
                           .FromOtherDevice = 3,
                           .KeptTwice = 1,
                           .NoIpAccountCopy = copy};

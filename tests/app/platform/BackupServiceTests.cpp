@@ -1,7 +1,7 @@
 #include "core/storage/StorageKeys.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/WaitFor.h"
-#include "core/export/BackupEncryption.h"
+#include "core/backup/BackupEncryption.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -12,7 +12,7 @@ using namespace Tollgard::Core::Storage;
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Endpoints;
 using namespace Tollgard::Core::Credentials;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Backup;
 using Tollgard::Core::Async::WaitFor;
 using Tollgard::Tests::Device;
 using Tollgard::Tests::InMemorySecureStorage;

@@ -3,7 +3,7 @@
 #include "core/async/WaitFor.h"
 #include "core/async/WhenAll.h"
 #include "core/common/Errors.h"
-#include "core/export/ExportTexts.h"
+#include "core/sync/SyncTexts.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -21,7 +21,7 @@ using namespace Tollgard::App::Platform;
 using namespace Tollgard::Core::Storage;
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Endpoints;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Sync;
 using Tollgard::Core::Async::WaitFor;
 using Tollgard::Core::Async::WhenAll;
 using Tollgard::Tests::Device;
@@ -166,7 +166,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
 
     SyncedDevice other(Folder(), QStringLiteral("a different passphrase"));
     const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase,
-                                Failure(FailureKind::InvalidInput, ExportTexts::CloudWrongPassphrase())};
+                                Failure(FailureKind::InvalidInput, SyncTexts::CloudWrongPassphrase())};
     EXPECT_FALSE(WaitFor(other.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport(), wrong);
     EXPECT_FALSE(WaitFor(other.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
@@ -221,7 +221,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
     SyncedDevice fresh(Folder(), std::nullopt);
     EXPECT_FALSE(WaitFor(fresh.Sync().HasPassphraseAsync()));
     const CloudSyncReport none{CloudSyncOutcome::NoPassphrase,
-                               Failure(FailureKind::InvalidInput, ExportTexts::CloudNoPassphrase())};
+                               Failure(FailureKind::InvalidInput, SyncTexts::CloudNoPassphrase())};
     EXPECT_FALSE(WaitFor(fresh.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(fresh.Sync().LastReport(), none);
     EXPECT_FALSE(WaitFor(fresh.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
@@ -257,7 +257,7 @@ TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailu
     const auto report = m_a.Sync().LastReport();
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
     ASSERT_TRUE(report.Failure);
-    EXPECT_TRUE(report.Failure->Message.startsWith(ExportTexts::CloudFailed(QString())));
+    EXPECT_TRUE(report.Failure->Message.startsWith(SyncTexts::CloudFailed(QString())));
     EXPECT_TRUE(Files().isEmpty());
 }
 
@@ -286,7 +286,7 @@ TEST_F(CloudBackupSyncTest, AFailedPullIsReported)
     auto report = m_a.Sync().LastReport();
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
     EXPECT_EQ(report.Failure,
-              Failure(FailureKind::Failed, ExportTexts::CloudFailed(Folder() + QStringLiteral(" is not a folder")),
+              Failure(FailureKind::Failed, SyncTexts::CloudFailed(Folder() + QStringLiteral(" is not a folder")),
                       UserText::Reason("cloud.notAFolder", {Folder()})));
 
     // A folder that never answers (a dead mount; here a file whose open

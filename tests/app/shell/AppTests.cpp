@@ -369,7 +369,7 @@ TEST(AppTest, QuitPushesWithinItsBound)
 // that found nothing new records nothing.
 TEST(AppTest, AFailedPullIsRecorded)
 {
-    using Core::Export::CloudSyncOutcome;
+    using Core::Sync::CloudSyncOutcome;
     for (const auto outcome : {CloudSyncOutcome::Failed, CloudSyncOutcome::WrongPassphrase,
                                CloudSyncOutcome::NoPassphrase, CloudSyncOutcome::NothingToDo}) {
         SCOPED_TRACE(static_cast<int>(outcome));

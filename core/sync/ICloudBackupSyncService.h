@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 // What the last push, pull or restore did, and why when it did nothing.
 enum class CloudSyncOutcome : int32_t {
@@ -132,4 +132,4 @@ public:
     virtual CloudSyncNotifier& Notifier() = 0;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

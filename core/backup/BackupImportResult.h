@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/common/Result.h"
-#include "core/export/BackupProblem.h"
+#include "core/backup/BackupProblem.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 // Why a backup was not imported, as a value for the page to word.
 enum class BackupRefusal : std::int32_t {
@@ -47,4 +47,4 @@ struct BackupImportResult {
     bool operator==(const BackupImportResult&) const = default;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup
