@@ -9,7 +9,7 @@
 
 #include "core/async/WaitFor.h"
 #include "core/crypto/Random.h"
-#include "core/export/BackupEncryption.h"
+#include "core/backup/BackupEncryption.h"
 #include "tests/support/DeviceFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -64,12 +64,12 @@ void Fill(Tests::Device& device)
 template<typename Operation>
 void RunAgainstDerivation(benchmark::State& state, Operation operation)
 {
-    const QByteArray salt = Crypto::RandomBytes(Export::BackupEncryption::SaltLength);
+    const QByteArray salt = Crypto::RandomBytes(Backup::BackupEncryption::SaltLength);
     double derivations = 0;
     double operations = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Export::BackupEncryption::DeriveKey(Password, salt));
+        benchmark::DoNotOptimize(Backup::BackupEncryption::DeriveKey(Password, salt));
         derivations += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         start = std::chrono::steady_clock::now();
         operation();
@@ -83,9 +83,9 @@ void RunAgainstDerivation(benchmark::State& state, Operation operation)
 
 void BM_DeriveKey(benchmark::State& state)
 {
-    const QByteArray salt = Crypto::RandomBytes(Export::BackupEncryption::SaltLength);
+    const QByteArray salt = Crypto::RandomBytes(Backup::BackupEncryption::SaltLength);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Export::BackupEncryption::DeriveKey(Password, salt));
+        benchmark::DoNotOptimize(Backup::BackupEncryption::DeriveKey(Password, salt));
     }
 }
 
@@ -108,7 +108,7 @@ void BM_ImportIntoAFullDevice(benchmark::State& state)
     RunAgainstDerivation(state, [&] {
         const auto result =
             WaitFor(target.Backup->ImportAsync(sealed, Password, Core::Async::CancellationToken::None()));
-        if (!result.Success) {
+        if (!result.Outcome) {
             state.SkipWithError("import failed");
         }
     });

@@ -1,10 +1,10 @@
 // The decrypted plaintext of a backup file.
 #include "RecordRoundTrip.h"
 
-#include "core/export/BackupPayload.h"
+#include "core/backup/BackupPayload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    CheckRecordRoundTrip<std::optional<Tollgard::Core::Export::BackupPayload>>(data, size);
+    CheckRecordRoundTrip<std::optional<Tollgard::Core::Backup::BackupPayload>>(data, size);
     return 0;
 }

@@ -151,8 +151,9 @@ QString MessageOf(const std::exception_ptr& error) { return Sentence(FromExcepti
 
 Failure FromKind(Outcome kind, const std::optional<QString>& message, const QString& action, const QString& host)
 {
-    // A result that failed without saying why is a failure all the same.
-    return {kind == Outcome::None ? Outcome::Failed : kind, message.value_or(QString()), action, host};
+    // A failure says why; None would show nothing at all.
+    Q_ASSERT(kind != Outcome::None);
+    return {kind, message.value_or(QString()), action, host};
 }
 
 Failure FromKind(Outcome kind, const std::optional<QString>& message, std::optional<Core::UserText> statement,

@@ -113,13 +113,12 @@ Failure During(const std::exception_ptr& error, const QString& action, const QSt
 // The text of what was raised, as Describe shows it.
 QString MessageOf(const std::exception_ptr& error);
 
-// A failed result's kind and message; a result that failed without a kind
-// (None) is Failed.
+// A failure the page met itself (a file it could not read, a client that
+// would not start): its kind, never None, and the library's message.
 Failure FromKind(Outcome kind, const std::optional<QString>& message, const QString& action = {},
                  const QString& host = {});
-// The same with what the service stated beside its message (a reason or a
-// whole sentence, by key), so that a result's statement always travels with
-// its kind.
+// The same with a reason or a whole sentence of the page's, by key, beside
+// the message.
 Failure FromKind(Outcome kind, const std::optional<QString>& message, std::optional<Core::UserText> statement,
                  const QString& action = {}, const QString& host = {});
 

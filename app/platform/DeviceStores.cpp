@@ -34,13 +34,13 @@ DeviceStores::DeviceStores(std::shared_ptr<Core::ISecureStorage> secureStorage,
       CloudKey(std::make_shared<Core::Storage::SynchronizableKeyStore>(cloudKeyStorage ? cloudKeyStorage : Storage)),
       CloudStore(std::make_shared<UbiquitousValueStore>(preferences)),
       CloudBase(std::make_shared<Core::Storage::SecureStorageCloudSyncBaseStore>(Storage)),
-      Backup(std::make_shared<Core::Export::BackupService>(Beneath.Endpoints, Beneath.Credentials, Beneath.SshKeys,
+      Backup(std::make_shared<Core::Backup::BackupService>(Beneath.Endpoints, Beneath.Credentials, Beneath.SshKeys,
                                                            Beneath.NoIpCredentials, Beneath.HostKeys,
                                                            Beneath.WakeOnLanTargets, DataLock)),
       Migration(std::make_shared<Core::Credentials::CredentialMigrationService>(Beneath.Endpoints, Beneath.Credentials,
                                                                                 Beneath.SshKeys, DataLock)),
-      CloudSync(std::make_shared<Core::Export::CloudBackupSyncService>(Backup, Endpoints, CloudKey, CloudStore,
-                                                                       Settings, CloudBase))
+      CloudSync(std::make_shared<Core::Sync::CloudBackupSyncService>(Backup, Endpoints, CloudKey, CloudStore, Settings,
+                                                                     CloudBase))
 {
 }
 

@@ -5,8 +5,8 @@
 #include "app/platform/StoreChanges.h"
 #include "app/platform/UbiquitousValueStore.h"
 #include "core/credentials/CredentialMigrationService.h"
-#include "core/export/BackupService.h"
-#include "core/export/CloudBackupSyncService.h"
+#include "core/backup/BackupService.h"
+#include "core/sync/CloudBackupSyncService.h"
 #include "core/storage/GuardedStores.h"
 #include "core/storage/SecureStorageCredentialStore.h"
 #include "core/storage/SecureStorageEndpointStore.h"
@@ -63,9 +63,9 @@ struct DeviceStores {
     std::shared_ptr<UbiquitousValueStore> CloudStore;
     // The cloud merge's base, kept with the secrets (its hashes cover them).
     std::shared_ptr<Core::Storage::SecureStorageCloudSyncBaseStore> CloudBase;
-    std::shared_ptr<Core::Export::BackupService> Backup;
+    std::shared_ptr<Core::Backup::BackupService> Backup;
     std::shared_ptr<Core::Credentials::CredentialMigrationService> Migration;
-    std::shared_ptr<Core::Export::CloudBackupSyncService> CloudSync;
+    std::shared_ptr<Core::Sync::CloudBackupSyncService> CloudSync;
 };
 
 } // namespace Tollgard::App::Platform

@@ -227,12 +227,12 @@ QString UbiquitousValueStore::OwnBlobName() const { return FilePrefix + QLatin1C
 
 QString UbiquitousValueStore::OwnStampName() const { return FilePrefix + QLatin1Char('.') + m_deviceId + StampSuffix; }
 
-QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync()
+QCoro::Task<QList<Core::Sync::CloudCopy>> UbiquitousValueStore::GetCopiesAsync()
 {
     const QString folder = RequireFolder(Folder());
-    co_return co_await RunBoundedAsync<QList<Core::Export::CloudCopy>>(
+    co_return co_await RunBoundedAsync<QList<Core::Sync::CloudCopy>>(
         [folder, me = m_deviceId]() {
-            QList<Core::Export::CloudCopy> copies;
+            QList<Core::Sync::CloudCopy> copies;
             const QDir dir(folder);
             if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
                 throw CloudStoreError(Core::FailureKind::Failed, QStringLiteral("%1 is not a folder").arg(folder),
@@ -270,7 +270,7 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
                 if (!blob) {
                     continue;
                 }
-                Core::Export::CloudCopy copy;
+                Core::Sync::CloudCopy copy;
                 copy.Name = name;
                 copy.Blob = std::move(*blob);
                 const QString digest = BlobDigest(copy.Blob);
@@ -283,8 +283,8 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
                     }
                 }
                 const auto stampOf = [](const StampFile& file) {
-                    return Core::Export::CloudCopyStamp{file.Device, file.Sequence, file.Seen, file.KeySalt,
-                                                        file.KeyCheck};
+                    return Core::Sync::CloudCopyStamp{file.Device, file.Sequence, file.Seen, file.KeySalt,
+                                                      file.KeyCheck};
                 };
                 if (paired) {
                     copy.StampName = paired->Name;
@@ -307,7 +307,7 @@ QCoro::Task<QList<Core::Export::CloudCopy>> UbiquitousValueStore::GetCopiesAsync
         m_timeLimit, folder);
 }
 
-QCoro::Task<> UbiquitousValueStore::SetOwnCopyAsync(QByteArray blob, Core::Export::CloudCopyStamp stamp)
+QCoro::Task<> UbiquitousValueStore::SetOwnCopyAsync(QByteArray blob, Core::Sync::CloudCopyStamp stamp)
 {
     const QString folder = RequireFolder(Folder());
     const QString blobPath = QDir(folder).filePath(OwnBlobName());
@@ -336,7 +336,7 @@ QCoro::Task<> UbiquitousValueStore::SetOwnCopyAsync(QByteArray blob, Core::Expor
         m_timeLimit, folder);
 }
 
-QCoro::Task<> UbiquitousValueStore::RemoveStrayCopiesAsync(QList<Core::Export::CloudCopy> copies)
+QCoro::Task<> UbiquitousValueStore::RemoveStrayCopiesAsync(QList<Core::Sync::CloudCopy> copies)
 {
     const QString folder = RequireFolder(Folder());
     QStringList names;

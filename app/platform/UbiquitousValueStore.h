@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/Preferences.h"
-#include "core/export/IUbiquitousValueStore.h"
+#include "core/sync/IUbiquitousValueStore.h"
 
 #include <chrono>
 #include <memory>
@@ -34,7 +34,7 @@ public:
 // for: a thread stuck on a dead mount is left behind when the process ends.
 // A write puts both files beside their names first and renames them last, so
 // a write cut short leaves the old copy.
-class UbiquitousValueStore final : public Core::Export::IUbiquitousValueStore {
+class UbiquitousValueStore final : public Core::Sync::IUbiquitousValueStore {
 public:
     static const QString FolderKey;
     static const QString DeviceKey;
@@ -56,9 +56,9 @@ public:
     QString Location() const override { return Folder(); }
     void SetLocation(const QString& location) override { SetFolder(location); }
     QString DeviceId() const override;
-    QCoro::Task<QList<Core::Export::CloudCopy>> GetCopiesAsync() override;
-    QCoro::Task<> SetOwnCopyAsync(QByteArray blob, Core::Export::CloudCopyStamp stamp) override;
-    QCoro::Task<> RemoveStrayCopiesAsync(QList<Core::Export::CloudCopy> copies) override;
+    QCoro::Task<QList<Core::Sync::CloudCopy>> GetCopiesAsync() override;
+    QCoro::Task<> SetOwnCopyAsync(QByteArray blob, Core::Sync::CloudCopyStamp stamp) override;
+    QCoro::Task<> RemoveStrayCopiesAsync(QList<Core::Sync::CloudCopy> copies) override;
     QCoro::Task<> RemoveAsync() override;
 
 private:

@@ -25,7 +25,7 @@ QCoro::Task<> Detach(QCoro::Task<> task, QPointer<App> app, const char* where)
     }
 }
 
-using CloudImport = QCoro::Task<bool> (Core::Export::ICloudBackupSyncService::*)(Core::Async::CancellationToken);
+using CloudImport = QCoro::Task<bool> (Core::Sync::ICloudBackupSyncService::*)(Core::Async::CancellationToken);
 
 // One import from the cloud copy (the start-up restore or a pull), in its
 // turn on the sync lock and only with cloud sync on; whatever it imported
@@ -44,7 +44,7 @@ QCoro::Task<> ImportInTurnAsync(App::Services services, std::shared_ptr<Core::As
     // tells a merge, a refused copy or a failure (a folder that errs or
     // hangs); a pull that found nothing new is not.
     const auto outcome = services.CloudSync.LastReport().Outcome;
-    using Core::Export::CloudSyncOutcome;
+    using Core::Sync::CloudSyncOutcome;
     if (imported || outcome == CloudSyncOutcome::WrongPassphrase || outcome == CloudSyncOutcome::Unreadable ||
         outcome == CloudSyncOutcome::Failed || outcome == CloudSyncOutcome::NoPassphrase ||
         outcome == CloudSyncOutcome::NoFolder) {
@@ -143,19 +143,19 @@ QCoro::Task<> App::PushCloudBackupIfEnabledAsync(Core::Async::CancellationToken 
     auto held = co_await lock->LockAsync(token);
     const bool pushed = co_await services.CloudSync.PushAsync(token);
     // A push that found nothing new leaves the record of what last happened.
-    if (services.CloudSync.LastReport().Outcome != Core::Export::CloudSyncOutcome::UpToDate) {
+    if (services.CloudSync.LastReport().Outcome != Core::Sync::CloudSyncOutcome::UpToDate) {
         co_await services.Settings.SetICloudSyncStatusAsync(QDateTime::currentDateTimeUtc(), pushed);
     }
 }
 
 QCoro::Task<> App::RestoreFromCloudIfEmptyAsync()
 {
-    return ImportInTurnAsync(m_services, m_syncLock, &Core::Export::ICloudBackupSyncService::TryRestoreIfEmptyAsync);
+    return ImportInTurnAsync(m_services, m_syncLock, &Core::Sync::ICloudBackupSyncService::TryRestoreIfEmptyAsync);
 }
 
 QCoro::Task<> App::PullCloudBackupIfNewerAsync()
 {
-    return ImportInTurnAsync(m_services, m_syncLock, &Core::Export::ICloudBackupSyncService::TryPullIfNewerAsync);
+    return ImportInTurnAsync(m_services, m_syncLock, &Core::Sync::ICloudBackupSyncService::TryPullIfNewerAsync);
 }
 
 QCoro::Task<> App::ShowLockScreenIfNeededAsync()

@@ -4,7 +4,7 @@
 #include "app/framework/PageViewModel.h"
 #include "core/async/AsyncLock.h"
 #include "core/credentials/ICredentialMigrationService.h"
-#include "core/export/ICloudBackupSyncService.h"
+#include "core/sync/ICloudBackupSyncService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/settings/IAppSettingsStore.h"
 
@@ -42,7 +42,7 @@ public:
     struct Services {
         Core::Settings::IAppSettingsStore& Settings;
         Core::Credentials::ICredentialMigrationService& Migration;
-        Core::Export::ICloudBackupSyncService& CloudSync;
+        Core::Sync::ICloudBackupSyncService& CloudSync;
         Core::Security::IBiometricAuthService& Authentication;
     };
     // Makes the backup page for a file handed over from outside (the settings

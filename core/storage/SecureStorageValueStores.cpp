@@ -95,12 +95,12 @@ SecureStorageCloudSyncBaseStore::SecureStorageCloudSyncBaseStore(std::shared_ptr
 {
 }
 
-QCoro::Task<std::optional<Core::Export::CloudSyncBase>> SecureStorageCloudSyncBaseStore::GetAsync()
+QCoro::Task<std::optional<Core::Sync::CloudSyncBase>> SecureStorageCloudSyncBaseStore::GetAsync()
 {
-    co_return co_await ReadJsonAsync<Core::Export::CloudSyncBase>(*m_storage, StorageKeys::CloudSyncBase);
+    co_return co_await ReadJsonAsync<Core::Sync::CloudSyncBase>(*m_storage, StorageKeys::CloudSyncBase);
 }
 
-QCoro::Task<> SecureStorageCloudSyncBaseStore::SaveAsync(Core::Export::CloudSyncBase base)
+QCoro::Task<> SecureStorageCloudSyncBaseStore::SaveAsync(Core::Sync::CloudSyncBase base)
 {
     co_await WriteJsonAsync(*m_storage, StorageKeys::CloudSyncBase, base);
 }

@@ -2,7 +2,7 @@
 
 #include "core/common/ISecureStorage.h"
 #include "core/dyndns/INoIpCredentialStore.h"
-#include "core/export/ICloudSyncBaseStore.h"
+#include "core/sync/ICloudSyncBaseStore.h"
 #include "core/ssh/IHostKeyStore.h"
 #include "core/credentials/ISshKeyStore.h"
 #include "core/tls/ICertificateTrustStore.h"
@@ -60,12 +60,12 @@ private:
 };
 
 // The cloud merge's base of this device.
-class SecureStorageCloudSyncBaseStore final : public Core::Export::ICloudSyncBaseStore {
+class SecureStorageCloudSyncBaseStore final : public Core::Sync::ICloudSyncBaseStore {
 public:
     explicit SecureStorageCloudSyncBaseStore(std::shared_ptr<Core::ISecureStorage> storage);
 
-    QCoro::Task<std::optional<Core::Export::CloudSyncBase>> GetAsync() override;
-    QCoro::Task<> SaveAsync(Core::Export::CloudSyncBase base) override;
+    QCoro::Task<std::optional<Core::Sync::CloudSyncBase>> GetAsync() override;
+    QCoro::Task<> SaveAsync(Core::Sync::CloudSyncBase base) override;
 
 private:
     std::shared_ptr<Core::ISecureStorage> m_storage;

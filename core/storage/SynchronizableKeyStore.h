@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/ISecureStorage.h"
-#include "core/export/ISynchronizableKeyStore.h"
+#include "core/sync/ISynchronizableKeyStore.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ namespace Tollgard::Core::Storage {
 // The cloud backup passphrase, kept in the secure store. Nothing is ever made
 // up here: a device without the user's passphrase has none, and so neither
 // pushes nor opens the cloud copy.
-class SynchronizableKeyStore final : public Core::Export::ISynchronizableKeyStore {
+class SynchronizableKeyStore final : public Core::Sync::ISynchronizableKeyStore {
 public:
     // Not the name of the random per-device key that earlier versions made:
     // that key was never shared, so it must not pass for the user's passphrase.

@@ -35,7 +35,7 @@ struct Device {
     std::shared_ptr<Core::Storage::GuardedNoIpCredentialStore>& NoIp = Stores.NoIpCredentials;
     std::shared_ptr<Core::Storage::GuardedHostKeyStore>& HostKeys = Stores.HostKeys;
     std::shared_ptr<Core::Storage::GuardedWakeOnLanTargetStore>& WakeOnLan = Stores.WakeOnLanTargets;
-    std::shared_ptr<Core::Export::BackupService>& Backup = Stores.Backup;
+    std::shared_ptr<Core::Backup::BackupService>& Backup = Stores.Backup;
     std::shared_ptr<Core::Credentials::CredentialMigrationService>& Migration = Stores.Migration;
 };
 

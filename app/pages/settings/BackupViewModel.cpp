@@ -28,9 +28,9 @@ QString ExportFolder()
 }
 
 // The field as a sentence part of the user's language, article and all.
-QString FieldText(Core::Export::BackupProblem::Field field)
+QString FieldText(Core::Backup::BackupProblem::Field field)
 {
-    using Field = Core::Export::BackupProblem::Field;
+    using Field = Core::Backup::BackupProblem::Field;
     switch (field) {
     case Field::Version:
         return Text("backup.field.version");
@@ -64,9 +64,9 @@ QString FieldText(Core::Export::BackupProblem::Field field)
 
 // Which record and field a refused backup holds that no editor would have
 // stored.
-Core::UserText RefusalStatement(const Core::Export::BackupProblem& problem)
+Core::UserText RefusalStatement(const Core::Backup::BackupProblem& problem)
 {
-    using Problem = Core::Export::BackupProblem;
+    using Problem = Core::Backup::BackupProblem;
     const QString field = FieldText(problem.Where);
     const bool noIp = problem.Kind == Problem::Record::NoIpAccount;
     switch (problem.Why) {
@@ -92,7 +92,7 @@ QString BackupViewModel::ExportFileName(const QDateTime& localTime)
            QLocale::c().toString(localTime, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".tollgard.enc");
 }
 
-BackupViewModel::BackupViewModel(Core::Export::IBackupService& backup,
+BackupViewModel::BackupViewModel(Core::Backup::IBackupService& backup,
                                  Core::Credentials::ICredentialMigrationService& migration,
                                  Framework::DialogService& dialogs, std::optional<QByteArray> pendingFile)
     : m_backup(backup), m_migration(migration), m_dialogs(dialogs), m_pendingFile(std::move(pendingFile)), m_files(this)
@@ -233,7 +233,7 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     }
     ShowStatus(Text("backup.importing"), Tone::Neutral);
 
-    Core::Export::BackupImportResult result;
+    Core::Backup::BackupImportResult result;
     try {
         result = co_await m_backup.ImportAsync(data, password, alive.Token());
     } catch (...) {
@@ -245,11 +245,11 @@ QCoro::Task<> BackupViewModel::ImportAsync()
     if (!alive) {
         co_return;
     }
-    if (!result.Success) {
+    if (!result.Outcome) {
         // Nothing was changed; the refusal has a sentence of its own.
-        Framework::Failure refused = Framework::Failures::FromKind(result.Kind, result.ErrorMessage);
-        const char* reason = result.Refusal == Core::Export::BackupRefusal::NotDecrypted ? "backup.importNotDecrypted"
-                             : result.Refusal == Core::Export::BackupRefusal::Unreadable ? "backup.importUnreadable"
+        Framework::Failure refused(result.Outcome.error());
+        const char* reason = result.Refusal == Core::Backup::BackupRefusal::NotDecrypted ? "backup.importNotDecrypted"
+                             : result.Refusal == Core::Backup::BackupRefusal::Unreadable ? "backup.importUnreadable"
                                                                                          : "backup.importRejected";
         refused.Statement =
             result.Problem ? RefusalStatement(*result.Problem) : Core::UserText{QString::fromLatin1(reason), {}};

@@ -4,7 +4,7 @@
 #include "app/framework/FileRequest.h"
 #include "app/framework/PageViewModel.h"
 #include "core/credentials/ICredentialMigrationService.h"
-#include "core/export/IBackupService.h"
+#include "core/backup/IBackupService.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -44,7 +44,7 @@ public:
 
     // pendingFile: the content of a backup handed to the application from
     // outside; while set, every import uses it instead of asking for a file.
-    BackupViewModel(Core::Export::IBackupService& backup, Core::Credentials::ICredentialMigrationService& migration,
+    BackupViewModel(Core::Backup::IBackupService& backup, Core::Credentials::ICredentialMigrationService& migration,
                     Framework::DialogService& dialogs, std::optional<QByteArray> pendingFile = std::nullopt);
 
     QUrl PageUrl() const override { return QUrl(QStringLiteral("qrc:/Tollgard/pages/settings/BackupPage.qml")); }
@@ -82,7 +82,7 @@ private:
     void ClearPendingFile();
     void SetStatusOfExport(bool ofExport);
 
-    Core::Export::IBackupService& m_backup;
+    Core::Backup::IBackupService& m_backup;
     Core::Credentials::ICredentialMigrationService& m_migration;
     Framework::DialogService& m_dialogs;
     std::optional<QByteArray> m_pendingFile;

@@ -11,11 +11,11 @@ using Localization::Text;
 using Localization::PluralText;
 
 CloudSyncViewModel::CloudSyncViewModel(CloudSyncPage page, Core::Settings::IAppSettingsStore& settings,
-                                       Core::Export::ICloudBackupSyncService* cloud, QObject* parent)
+                                       Core::Sync::ICloudBackupSyncService* cloud, QObject* parent)
     : QObject(parent), m_page(std::move(page)), m_settings(settings), m_cloud(cloud)
 {
     if (m_cloud) {
-        connect(&m_cloud->Notifier(), &Core::Export::CloudSyncNotifier::reported, this,
+        connect(&m_cloud->Notifier(), &Core::Sync::CloudSyncNotifier::reported, this,
                 &CloudSyncViewModel::OnCloudReported);
     }
 }
@@ -47,7 +47,7 @@ QCoro::Task<> CloudSyncViewModel::LoadAsync(Framework::Guard guard)
 
 namespace {
 
-using Core::Export::CloudSyncOutcome;
+using Core::Sync::CloudSyncOutcome;
 
 QStringList Quoted(const QStringList& names)
 {
@@ -60,7 +60,7 @@ QStringList Quoted(const QStringList& names)
 
 // A copy that does not open though others do is damaged: the line says so
 // (which file, and that it was left alone) beside what the run did.
-Framework::StatusView WithDamaged(QString line, Theme::Tone tone, const Core::Export::CloudSyncReport& report)
+Framework::StatusView WithDamaged(QString line, Theme::Tone tone, const Core::Sync::CloudSyncReport& report)
 {
     if (!report.DamagedCopies.isEmpty()) {
         line += QLatin1Char(' ') +
@@ -72,7 +72,7 @@ Framework::StatusView WithDamaged(QString line, Theme::Tone tone, const Core::Ex
 
 // What the last run did, in words: the service's own report of this process
 // where it has one, else what the stored record says.
-Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report, const QString& when, bool succeeded)
+Framework::StatusView CloudStatusOf(const Core::Sync::CloudSyncReport& report, const QString& when, bool succeeded)
 {
     switch (report.Outcome) {
     case CloudSyncOutcome::Pushed:
@@ -114,10 +114,12 @@ Framework::StatusView CloudStatusOf(const Core::Export::CloudSyncReport& report,
         // A store or the export failed: its words only behind the sentence.
         // Failed whatever the kind: the kinds' sentences speak of hosts, and
         // this is a folder on this device.
-        const Framework::Failure failed =
-            Framework::Failures::FromKind(Framework::Outcome::Failed, report.Message, report.Statement);
-        const QString reason = report.Message || report.Statement ? Framework::Failures::Sentence(failed)
-                                                                  : Text("settings.cloudSyncPushFailed");
+        QString reason = Text("settings.cloudSyncPushFailed");
+        if (report.Failure) {
+            Framework::Failure failed(*report.Failure);
+            failed.Kind = Framework::Outcome::Failed;
+            reason = Framework::Failures::Sentence(failed);
+        }
         return Framework::Failures::Describe(
             Framework::Failures::Stated("settings.cloudSyncFailedBecause", {when, reason}));
     }
@@ -267,7 +269,7 @@ void CloudSyncViewModel::cancelCloudJoin()
 QCoro::Task<> CloudSyncViewModel::JoinCloudAsync(int how)
 {
     auto alive = Alive();
-    if (!m_cloudJoinVisible || how < 0 || how > static_cast<int>(Core::Export::CloudJoin::ReplaceCloudCopy)) {
+    if (!m_cloudJoinVisible || how < 0 || how > static_cast<int>(Core::Sync::CloudJoin::ReplaceCloudCopy)) {
         co_return;
     }
     m_cloudJoinVisible = false;
@@ -281,7 +283,7 @@ QCoro::Task<> CloudSyncViewModel::JoinCloudAsync(int how)
     co_await m_settings.SetICloudSyncEnabledAsync(true);
     m_cloudSyncStored = true;
     // Runs to its end even when the page goes: the outcome is recorded either way.
-    const bool joined = co_await m_cloud->JoinAsync(static_cast<Core::Export::CloudJoin>(how));
+    const bool joined = co_await m_cloud->JoinAsync(static_cast<Core::Sync::CloudJoin>(how));
     co_await RecordCloudOutcomeAsync(joined, alive);
 }
 

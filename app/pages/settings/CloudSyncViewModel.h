@@ -3,7 +3,7 @@
 #include "app/framework/Failure.h"
 #include "app/framework/PageViewModel.h"
 #include "core/async/AsyncLock.h"
-#include "core/export/ICloudBackupSyncService.h"
+#include "core/sync/ICloudBackupSyncService.h"
 #include "core/settings/IAppSettingsStore.h"
 
 #include <QObject>
@@ -52,7 +52,7 @@ class CloudSyncViewModel : public QObject {
 
 public:
     CloudSyncViewModel(CloudSyncPage page, Core::Settings::IAppSettingsStore& settings,
-                       Core::Export::ICloudBackupSyncService* cloud, QObject* parent);
+                       Core::Sync::ICloudBackupSyncService* cloud, QObject* parent);
 
     bool CloudSyncAvailable() const { return m_cloudSyncAvailable; }
     bool CloudSyncEnabled() const { return m_cloudSyncEnabled; }
@@ -74,7 +74,7 @@ public:
     // take turns in the order the switch was flipped; a run that a later
     // flip has overtaken does nothing.
     QCoro::Task<> SetCloudSyncAsync(bool enabled);
-    // The user's answer to the join offer (a Core::Export::CloudJoin).
+    // The user's answer to the join offer (a Core::Sync::CloudJoin).
     QCoro::Task<> JoinCloudAsync(int how);
     // A folder (a file: URL from the folder dialog, or a path).
     QCoro::Task<> ChooseCloudFolderAsync(QUrl folder);
@@ -124,7 +124,7 @@ private:
 
     CloudSyncPage m_page;
     Core::Settings::IAppSettingsStore& m_settings;
-    Core::Export::ICloudBackupSyncService* m_cloud;
+    Core::Sync::ICloudBackupSyncService* m_cloud;
     bool m_cloudSyncAvailable = false;
     bool m_cloudSyncEnabled = false;
     // What the settings hold, as the last run left it.

@@ -4,7 +4,7 @@
 #include "app/framework/PageViewModel.h"
 #include "app/pages/parts/PageRoutes.h"
 #include "app/pages/settings/CloudSyncViewModel.h"
-#include "core/export/ICloudBackupSyncService.h"
+#include "core/sync/ICloudBackupSyncService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/settings/IAppSettingsStore.h"
 
@@ -29,7 +29,7 @@ struct SettingsServices {
     std::function<void(Core::Settings::AppColorTheme)> ApplyTheme;
     // Synchronisation of the encrypted backup through the cloud store; none
     // (or a store that is not supported here) hides the section.
-    Core::Export::ICloudBackupSyncService* CloudSync = nullptr;
+    Core::Sync::ICloudBackupSyncService* CloudSync = nullptr;
 };
 
 // The settings tab: colour theme (at once), language (at the next start),

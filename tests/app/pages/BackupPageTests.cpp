@@ -3,7 +3,7 @@
 #include "app/localization/AppStrings.h"
 #include "app/pages/settings/BackupViewModel.h"
 #include "core/async/WaitFor.h"
-#include "core/export/BackupEncryption.h"
+#include "core/backup/BackupEncryption.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/ClosePageMidway.h"
 #include "tests/support/DeviceFixture.h"
@@ -319,7 +319,7 @@ TEST(BackupPageTest, ARecordNoEditorCouldHaveMadeIsNamedInGerman)
 {
     const QString password = QStringLiteral("12345678");
     const QByteArray plain =
-        Core::Export::BackupEncryption::Decrypt(ReadAll(ExportedFile({QStringLiteral("nas")}, password)), password);
+        Core::Backup::BackupEncryption::Decrypt(ReadAll(ExportedFile({QStringLiteral("nas")}, password)), password);
     struct German {
         ~German()
         {
@@ -349,7 +349,7 @@ TEST(BackupPageTest, ARecordNoEditorCouldHaveMadeIsNamedInGerman)
         changed.replace(c.from, c.to);
         Fixture f;
         f.AddEndpoint(QStringLiteral("mine"));
-        auto* page = f.Open(Core::Export::BackupEncryption::Encrypt(changed, password));
+        auto* page = f.Open(Core::Backup::BackupEncryption::Encrypt(changed, password));
         page->SetPassword(password);
         WaitFor(page->ImportAsync());
         EXPECT_EQ(page->StatusText(), c.status);

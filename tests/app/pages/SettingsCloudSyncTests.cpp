@@ -117,8 +117,10 @@ TEST(SettingsCloudSyncTest, WrongPassphraseInGerman)
     Fixture f;
     auto* page = f.Open();
     f.cloud.PushSucceeds = false;
-    f.cloud.Report = {Core::Export::CloudSyncOutcome::WrongPassphrase,
-                      QStringLiteral("The cloud backup cannot be opened with this device's passphrase.")};
+    f.cloud.Report = {
+        Core::Sync::CloudSyncOutcome::WrongPassphrase,
+        Core::Failure(Core::FailureKind::InvalidInput,
+                      QStringLiteral("The cloud backup cannot be opened with this device's passphrase."))};
     WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
     EXPECT_EQ(page->CloudSync()->CloudSyncStatusTone(), static_cast<int>(Tone::Danger));
     EXPECT_TRUE(page->CloudSync()->CloudSyncStatusText().endsWith(
@@ -142,8 +144,9 @@ TEST(SettingsCloudSyncTest, OnAndOff)
     EXPECT_TRUE(page->StatusText().isEmpty());
 
     f.cloud.PushSucceeds = false;
-    f.cloud.Report = {Core::Export::CloudSyncOutcome::NoPassphrase,
-                      QStringLiteral("Cloud synchronisation needs the synchronisation passphrase.")};
+    f.cloud.Report = {Core::Sync::CloudSyncOutcome::NoPassphrase,
+                      Core::Failure(Core::FailureKind::InvalidInput,
+                                    QStringLiteral("Cloud synchronisation needs the synchronisation passphrase."))};
     WaitFor(page->CloudSync()->SetCloudSyncAsync(false));
     WaitFor(page->CloudSync()->SetCloudSyncAsync(true));
     EXPECT_TRUE(page->CloudSync()->CloudSyncEnabled());
@@ -177,8 +180,8 @@ TEST(SettingsCloudSyncTest, OnAndOff)
 // leaves the line as it was.
 TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
 {
-    using Core::Export::CloudSyncOutcome;
-    using Core::Export::CloudSyncReport;
+    using Core::Sync::CloudSyncOutcome;
+    using Core::Sync::CloudSyncReport;
     Fixture f;
     f.settings.CloudSyncEnabled = true;
     auto* page = f.Open();
@@ -189,43 +192,51 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
         Tone tone;
     };
     const Case cases[] = {
-        {{CloudSyncOutcome::Pushed, std::nullopt}, QStringLiteral("Pushed this device's data, %1."), Tone::Success},
-        {{CloudSyncOutcome::NothingToDo, std::nullopt},
-         QStringLiteral("Pushed this device's data, %1."),
-         Tone::Success},
-        {{CloudSyncOutcome::Imported, std::nullopt, 4, 0, {}, {}, {}, 2},
+        {{CloudSyncOutcome::Pushed}, QStringLiteral("Pushed this device's data, %1."), Tone::Success},
+        {{CloudSyncOutcome::NothingToDo}, QStringLiteral("Pushed this device's data, %1."), Tone::Success},
+        {{.Outcome = CloudSyncOutcome::Imported, .FromOtherDevice = 4, .DeletedByOtherDevice = 2},
          QStringLiteral("Took in the other devices' data, %1: 4 new or changed records, 2 deleted on another device."),
          Tone::Success},
-        {{CloudSyncOutcome::Imported, std::nullopt, 1, 0, {}, {}, {}, 0},
+        {{.Outcome = CloudSyncOutcome::Imported, .FromOtherDevice = 1},
          QStringLiteral("Took in the other devices' data, %1: 1 new or changed record, 0 deleted on another device."),
          Tone::Success},
-        {{CloudSyncOutcome::Merged, std::nullopt, 2, 2, {}, {}, {}, 1, {"nas", "router"}},
+        {{.Outcome = CloudSyncOutcome::Merged,
+          .FromOtherDevice = 2,
+          .DeletedByOtherDevice = 1,
+          .KeptTwice = 2,
+          .KeptTwiceNames = {"nas", "router"}},
          QStringLiteral("Merged with the other devices' data, %1: 2 records came in, 1 was deleted on another "
                         "device, 2 changed on two devices and kept twice. Kept twice: ") +
              QLocale().createSeparatedList({QStringLiteral("\"nas\""), QStringLiteral("\"router\"")}) +
              QStringLiteral("."),
          Tone::Success},
-        {{CloudSyncOutcome::UpToDate, std::nullopt, 0, 0, {}, {}, {}, 0, {}, {"tollgard-backup.0a1b.bin"}},
+        {{.Outcome = CloudSyncOutcome::UpToDate, .DamagedCopies = {"tollgard-backup.0a1b.bin"}},
          QStringLiteral("Up to date, %1: nothing new to push. A copy in the folder is damaged and was left as it is: "
                         "\"tollgard-backup.0a1b.bin\"."),
          Tone::Warning},
-        {{CloudSyncOutcome::NothingToDo, std::nullopt, 0, 0, {}, {}, {}, 0, {}, {"tollgard-backup.0a1b.bin"}},
+        {{.Outcome = CloudSyncOutcome::NothingToDo, .DamagedCopies = {"tollgard-backup.0a1b.bin"}},
          QStringLiteral("Last synchronised %1. A copy in the folder is damaged and was left as it is: "
                         "\"tollgard-backup.0a1b.bin\"."),
          Tone::Warning},
-        {{CloudSyncOutcome::UpToDate, std::nullopt},
-         QStringLiteral("Up to date, %1: nothing new to push."),
-         Tone::Success},
+        {{CloudSyncOutcome::UpToDate}, QStringLiteral("Up to date, %1: nothing new to push."), Tone::Success},
         {{CloudSyncOutcome::Failed,
-          QStringLiteral("Cloud synchronisation failed: The folder /mnt/cloud did not answer within 20 seconds"),
-          0,
-          0,
-          {},
-          Core::FailureKind::TimedOut},
+          Core::Failure(Core::FailureKind::TimedOut, QStringLiteral("Cloud synchronisation failed: The folder "
+                                                                    "/mnt/cloud did not answer within 20 seconds"))},
          QStringLiteral("The last synchronisation, %1, failed. Something went wrong. Details: Cloud synchronisation "
                         "failed: The folder /mnt/cloud did not answer within 20 seconds"),
          Tone::Danger},
-        {{CloudSyncOutcome::WrongPassphrase, QStringLiteral("Another passphrase seals the copy.")},
+        // A reason the folder stated stands where the library's words would.
+        {{CloudSyncOutcome::Failed,
+          Core::Failure(Core::FailureKind::Failed, QStringLiteral("Cloud synchronisation failed: /mnt/cloud"),
+                        Core::UserText::Reason("cloud.notAFolder", {QStringLiteral("/mnt/cloud")}))},
+         QStringLiteral("The last synchronisation, %1, failed. Something went wrong. Details: /mnt/cloud is not a "
+                        "folder."),
+         Tone::Danger},
+        {{CloudSyncOutcome::Failed},
+         QStringLiteral("The last synchronisation, %1, failed. The backup could not be put into the cloud folder."),
+         Tone::Danger},
+        {{CloudSyncOutcome::WrongPassphrase,
+          Core::Failure(Core::FailureKind::InvalidInput, QStringLiteral("Another passphrase seals the copy."))},
          QStringLiteral("The last synchronisation, %1, failed. The cloud backup cannot be opened with this device's "
                         "synchronisation passphrase. Enter the passphrase used on your other devices; the cloud "
                         "backup was left as it is."),
@@ -242,7 +253,7 @@ TEST(SettingsCloudSyncTest, TheLineTellsEachOutcomeAsItHappens)
     }
     // Off, the line stays hidden whatever is reported.
     WaitFor(page->CloudSync()->SetCloudSyncAsync(false));
-    f.cloud.Tell({CloudSyncOutcome::Pushed, std::nullopt});
+    f.cloud.Tell({CloudSyncOutcome::Pushed});
     EXPECT_TRUE(page->CloudSync()->CloudSyncStatusText().isEmpty());
 }
 
@@ -274,7 +285,10 @@ TEST(SettingsCloudSyncTest, OffersThreeWaysToJoinAnotherDevicesCopy)
         }
         // A merge that kept one device's No-IP account as a credential says so.
         const QString copy = how == 1 ? QStringLiteral("No-IP account h (conflicting copy)") : QString();
-        f.cloud.Report = {Core::Export::CloudSyncOutcome::Merged, std::nullopt, 3, 1, copy};
+        f.cloud.Report = {.Outcome = Core::Sync::CloudSyncOutcome::Merged,
+                          .FromOtherDevice = 3,
+                          .KeptTwice = 1,
+                          .NoIpAccountCopy = copy};
         WaitFor(page->CloudSync()->JoinCloudAsync(how));
         EXPECT_FALSE(page->CloudSync()->CloudJoinVisible());
         EXPECT_TRUE(f.settings.CloudSyncEnabled);

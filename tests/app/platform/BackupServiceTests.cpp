@@ -1,7 +1,7 @@
 #include "core/storage/StorageKeys.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/WaitFor.h"
-#include "core/export/BackupEncryption.h"
+#include "core/backup/BackupEncryption.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -12,7 +12,7 @@ using namespace Tollgard::Core::Storage;
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Endpoints;
 using namespace Tollgard::Core::Credentials;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Backup;
 using Tollgard::Core::Async::WaitFor;
 using Tollgard::Tests::Device;
 using Tollgard::Tests::InMemorySecureStorage;
@@ -210,7 +210,7 @@ TEST(BackupServiceTest, ARefusedBackupChangesNothing)
     const int writes = target.Storage->TotalSetCount();
     for (const auto& c : cases) {
         EXPECT_EQ(WaitFor(target.Backup->ImportAsync(c.data, c.password, Async::CancellationToken::None())),
-                  BackupImportResult::Fail(c.message, c.refusal))
+                  BackupImportResult::Refused(c.message, c.refusal))
             << c.name;
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);
@@ -268,7 +268,7 @@ TEST(BackupServiceTest, ImportRepairsAnUnreadableListAndARollbackPutsItBack)
     Device repaired;
     repaired.Storage->Put(StorageKeys::Endpoints, damaged);
     ASSERT_THROW(WaitFor(repaired.Endpoints->GetAllAsync()), FormatError);
-    EXPECT_TRUE(WaitFor(repaired.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None())).Success);
+    EXPECT_TRUE(WaitFor(repaired.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None())).Outcome);
     EXPECT_EQ(WaitFor(repaired.Endpoints->GetAllAsync()), WaitFor(source.Endpoints->GetAllAsync()));
 
     Device rolledBack;
@@ -346,7 +346,9 @@ TEST(BackupServiceTest, AControlCharacterInATokenAUserNameOrAnAddressRefusesTheB
     for (const auto& c : cases) {
         const BackupImportResult refused =
             WaitFor(target.Backup->ImportAsync(c.data, Password, Async::CancellationToken::None()));
-        EXPECT_EQ(refused.ErrorMessage, c.message) << c.name;
+        ASSERT_FALSE(refused.Outcome) << c.name;
+        EXPECT_EQ(refused.Outcome.error().Kind, FailureKind::InvalidInput) << c.name;
+        EXPECT_EQ(refused.Outcome.error().Message, c.message) << c.name;
         EXPECT_EQ(refused.Refusal, BackupRefusal::Unreadable) << c.name;
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);
@@ -500,7 +502,7 @@ TEST(BackupServiceTest, ARecordNoEditorCouldHaveMadeRefusesTheBackupWhole)
         const QByteArray sealed = Seal(ReplacedOnce(exported, c.from, c.to));
         const BackupImportResult refused =
             WaitFor(target.Backup->ImportAsync(sealed, Password, Async::CancellationToken::None()));
-        EXPECT_EQ(refused, BackupImportResult::Fail(c.message, c.problem));
+        EXPECT_EQ(refused, BackupImportResult::Refused(c.message, c.problem));
         EXPECT_EQ(RecordProblemIn(BackupService::ReadPayload(ReplacedOnce(exported, c.from, c.to))), c.problem);
     }
     EXPECT_EQ(target.Storage->Snapshot(), before);

@@ -3,7 +3,7 @@
 #include "core/async/WaitFor.h"
 #include "core/async/WhenAll.h"
 #include "core/common/Errors.h"
-#include "core/export/ExportTexts.h"
+#include "core/sync/SyncTexts.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -21,7 +21,7 @@ using namespace Tollgard::App::Platform;
 using namespace Tollgard::Core::Storage;
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Endpoints;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Sync;
 using Tollgard::Core::Async::WaitFor;
 using Tollgard::Core::Async::WhenAll;
 using Tollgard::Tests::Device;
@@ -165,7 +165,8 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
     const auto files = Files();
 
     SyncedDevice other(Folder(), QStringLiteral("a different passphrase"));
-    const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+    const CloudSyncReport wrong{CloudSyncOutcome::WrongPassphrase,
+                                Failure(FailureKind::InvalidInput, SyncTexts::CloudWrongPassphrase())};
     EXPECT_FALSE(WaitFor(other.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport(), wrong);
     EXPECT_FALSE(WaitFor(other.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
@@ -187,7 +188,7 @@ TEST_F(CloudBackupSyncTest, ADeviceWithAnotherPassphraseNeitherAppliesNorReplace
     // changes of its own) and pushes the merge.
     WaitFor(other.Sync().SetPassphraseAsync(QStringLiteral("the user's passphrase")));
     EXPECT_TRUE(WaitFor(other.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
-    EXPECT_EQ(other.Sync().LastReport(), (CloudSyncReport{CloudSyncOutcome::Merged, std::nullopt, 1, 0}));
+    EXPECT_EQ(other.Sync().LastReport(), (CloudSyncReport{.Outcome = CloudSyncOutcome::Merged, .FromOtherDevice = 1}));
     EXPECT_EQ(other.Names(), (QStringList{"other", "a1"}));
     EXPECT_TRUE(WaitFor(other.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(other.Sync().LastReport().Outcome, CloudSyncOutcome::UpToDate);
@@ -219,7 +220,8 @@ TEST_F(CloudBackupSyncTest, ADeviceWithoutThePassphraseDoesNothing)
 
     SyncedDevice fresh(Folder(), std::nullopt);
     EXPECT_FALSE(WaitFor(fresh.Sync().HasPassphraseAsync()));
-    const CloudSyncReport none{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
+    const CloudSyncReport none{CloudSyncOutcome::NoPassphrase,
+                               Failure(FailureKind::InvalidInput, SyncTexts::CloudNoPassphrase())};
     EXPECT_FALSE(WaitFor(fresh.Sync().TryRestoreIfEmptyAsync(Tollgard::Core::Async::CancellationToken::None())));
     EXPECT_EQ(fresh.Sync().LastReport(), none);
     EXPECT_FALSE(WaitFor(fresh.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
@@ -254,8 +256,8 @@ TEST_F(CloudBackupSyncTest, APushThatCannotExportOrReadItsPassphraseReportsFailu
     EXPECT_FALSE(WaitFor(m_a.Sync().PushAsync(Tollgard::Core::Async::CancellationToken::None())));
     const auto report = m_a.Sync().LastReport();
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
-    ASSERT_TRUE(report.Message);
-    EXPECT_TRUE(report.Message->startsWith(ExportTexts::CloudFailed(QString())));
+    ASSERT_TRUE(report.Failure);
+    EXPECT_TRUE(report.Failure->Message.startsWith(SyncTexts::CloudFailed(QString())));
     EXPECT_TRUE(Files().isEmpty());
 }
 
@@ -283,8 +285,9 @@ TEST_F(CloudBackupSyncTest, AFailedPullIsReported)
     EXPECT_FALSE(WaitFor(m_a.Sync().TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     auto report = m_a.Sync().LastReport();
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
-    EXPECT_EQ(report.Kind, FailureKind::Failed);
-    EXPECT_EQ(report.Message, ExportTexts::CloudFailed(Folder() + QStringLiteral(" is not a folder")));
+    EXPECT_EQ(report.Failure,
+              Failure(FailureKind::Failed, SyncTexts::CloudFailed(Folder() + QStringLiteral(" is not a folder")),
+                      UserText::Reason("cloud.notAFolder", {Folder()})));
 
     // A folder that never answers (a dead mount; here a file whose open
     // never returns) fails after the store's time limit.
@@ -302,7 +305,8 @@ TEST_F(CloudBackupSyncTest, AFailedPullIsReported)
     EXPECT_FALSE(WaitFor(sync.TryPullIfNewerAsync(Tollgard::Core::Async::CancellationToken::None())));
     report = sync.LastReport();
     EXPECT_EQ(report.Outcome, CloudSyncOutcome::Failed);
-    EXPECT_EQ(report.Kind, FailureKind::TimedOut);
+    ASSERT_TRUE(report.Failure);
+    EXPECT_EQ(report.Failure->Kind, FailureKind::TimedOut);
     EXPECT_EQ(reports, 1);
     const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0) {
@@ -348,10 +352,11 @@ TEST_F(CloudBackupSyncTest, ACloudCopyWithALineBreakInATokenIsRefused)
     WaitFor(m_a.Credentials->AddApiKeyAsync(
         Credentials::ApiKeyCredential{QUuid::createUuid(), QStringLiteral("pve key"), "root@pam!t=x\r\nX-Other: 1"}));
     ASSERT_TRUE(WaitFor(m_a.Sync().PushAsync(none)));
-    const CloudSyncReport refused{CloudSyncOutcome::Unreadable,
-                                  QStringLiteral("The cloud copy was not merged: the API token of \"pve key\" contains "
-                                                 "a control character (a line break, a tab or the like). Nothing was "
-                                                 "changed.")};
+    const CloudSyncReport refused{
+        CloudSyncOutcome::Unreadable,
+        Failure(FailureKind::InvalidInput,
+                QStringLiteral("The cloud copy was not merged: the API token of \"pve key\" contains a control "
+                               "character (a line break, a tab or the like). Nothing was changed."))};
 
     // A device with nothing of its own, and one with changes to merge.
     for (const bool ownChanges : {false, true}) {

@@ -2,7 +2,8 @@
 // ordering of their edits, pushes and pulls loses a record, and each step's
 // report says what happened.
 #include "tests/app/platform/CloudPeers.h"
-#include "core/export/CloudMerge.h"
+#include "core/sync/CloudMerge.h"
+#include "core/sync/SyncTexts.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCryptographicHash>
@@ -14,7 +15,7 @@
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Endpoints;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Sync;
 using Tollgard::Core::Async::WaitFor;
 using Tollgard::Tests::Device;
 
@@ -78,7 +79,7 @@ void ShareNoIp(Peer& a, Peer& b)
 
 TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
 {
-    const QString other = ExportTexts::ConflictCopySuffix();
+    const QString other = SyncTexts::ConflictCopySuffix();
     struct Row {
         const char* name;
         // What each device does.
@@ -185,7 +186,7 @@ TEST(CloudMergeOrderings, NoOrderingOfTwoDevicesLosesARecord)
              EXPECT_TRUE(b.Push());
              EXPECT_EQ(b.Sync().LastReport().Outcome, CloudSyncOutcome::Merged);
              EXPECT_EQ(b.Sync().LastReport().NoIpAccountCopy,
-                       "No-IP account home.example.net" + ExportTexts::ConflictCopySuffix());
+                       "No-IP account home.example.net" + SyncTexts::ConflictCopySuffix());
              EXPECT_TRUE(a.Pull());
              EXPECT_FALSE(WaitFor(a.NoIp->GetAsync())->Enabled);
          },

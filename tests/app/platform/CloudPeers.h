@@ -5,7 +5,7 @@
 #include "app/platform/UbiquitousValueStore.h"
 #include "core/async/WaitFor.h"
 #include "core/common/Json.h"
-#include "core/export/ExportTexts.h"
+
 #include "tests/support/DeviceFixture.h"
 
 #include <QCryptographicHash>
@@ -25,7 +25,8 @@ namespace Tollgard::Tests::Cloud {
 
 using namespace Tollgard::Core;
 using namespace Tollgard::Core::Endpoints;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Backup;
+using namespace Tollgard::Core::Sync;
 using Tollgard::Core::Async::CancellationToken;
 using Tollgard::Core::Async::WaitFor;
 

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(UbiquitousValueStoreTest, KeepsEachDevicesOwnCopyUntilItRemovesIt)
 {
-    using Tollgard::Core::Export::CloudCopyStamp;
+    using Tollgard::Core::Sync::CloudCopyStamp;
     EXPECT_TRUE(m_store.IsSupported());
     EXPECT_TRUE(WaitFor(m_store.GetCopiesAsync()).isEmpty());
     WaitFor(m_store.RemoveAsync()); // nothing there: no error
@@ -92,7 +92,7 @@ TEST_F(UbiquitousValueStoreTest, KeepsEachDevicesOwnCopyUntilItRemovesIt)
 
 TEST_F(UbiquitousValueStoreTest, FollowsTheFolderPreferenceAndReportsFailures)
 {
-    using Tollgard::Core::Export::CloudCopyStamp;
+    using Tollgard::Core::Sync::CloudCopyStamp;
     const CloudCopyStamp stamp{m_store.DeviceId(), 1, {{m_store.DeviceId(), 1}}};
     WaitFor(m_store.SetOwnCopyAsync("in the first folder", stamp));
     m_store.SetFolder(m_dir.filePath(QStringLiteral("elsewhere")));

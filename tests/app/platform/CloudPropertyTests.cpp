@@ -179,7 +179,7 @@ private:
     {
         const auto report = peer.Sync().LastReport();
         return "outcome " + std::to_string(static_cast<int>(report.Outcome)) + ": " +
-               report.Message.value_or(QString()).toStdString();
+               (report.Failure ? report.Failure->Message : QString()).toStdString();
     }
 
     QList<RecordHashes> Everything()

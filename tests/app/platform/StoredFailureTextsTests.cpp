@@ -77,7 +77,7 @@ TEST(StoredFailureTextsTest, ACloudFolderThatCannotBeUsedIsSaidInGerman)
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const Core::Export::CloudCopyStamp stamp{store.DeviceId(), 1, {{store.DeviceId(), 1}}};
+    const Core::Sync::CloudCopyStamp stamp{store.DeviceId(), 1, {{store.DeviceId(), 1}}};
 
     struct Case {
         QString folder;

@@ -369,13 +369,13 @@ TEST(AppTest, QuitPushesWithinItsBound)
 // that found nothing new records nothing.
 TEST(AppTest, AFailedPullIsRecorded)
 {
-    using Core::Export::CloudSyncOutcome;
+    using Core::Sync::CloudSyncOutcome;
     for (const auto outcome : {CloudSyncOutcome::Failed, CloudSyncOutcome::WrongPassphrase,
                                CloudSyncOutcome::NoPassphrase, CloudSyncOutcome::NothingToDo}) {
         SCOPED_TRACE(static_cast<int>(outcome));
         Fixture f;
         f.settings.CloudSyncEnabled = true;
-        f.cloud.Report = {outcome, QStringLiteral("why")};
+        f.cloud.Report = {outcome};
         Core::Async::WaitFor(f.app->PullCloudBackupIfNewerAsync());
         if (outcome == CloudSyncOutcome::NothingToDo) {
             EXPECT_FALSE(f.settings.Status.has_value());

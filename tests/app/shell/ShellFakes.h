@@ -6,7 +6,7 @@
 #include "core/common/ISecureStorage.h"
 #include "core/credentials/ICredentialMigrationService.h"
 #include "core/endpoints/IEndpointStore.h"
-#include "core/export/ICloudBackupSyncService.h"
+#include "core/sync/ICloudBackupSyncService.h"
 #include "core/network/IIpGeolocationService.h"
 #include "core/security/IBiometricAuthService.h"
 #include "core/settings/IAppSettingsStore.h"
@@ -182,7 +182,7 @@ private:
     QStringList& m_journal;
 };
 
-class FakeCloudSync final : public Core::Export::ICloudBackupSyncService {
+class FakeCloudSync final : public Core::Sync::ICloudBackupSyncService {
 public:
     explicit FakeCloudSync(QStringList& journal) : m_journal(journal) {}
     bool PushSucceeds = true;
@@ -195,7 +195,7 @@ public:
     bool IsSupported() const override { return true; }
     QString Folder() const override { return FolderPath; }
     void SetFolder(const QString& folder) override { FolderPath = folder; }
-    QCoro::Task<bool> JoinAsync(Core::Export::CloudJoin how) override
+    QCoro::Task<bool> JoinAsync(Core::Sync::CloudJoin how) override
     {
         m_journal.append(QStringLiteral("join %1").arg(static_cast<int>(how)));
         co_return PushSucceeds;
@@ -240,10 +240,10 @@ public:
         co_return;
     }
     QCoro::Task<bool> HasPassphraseAsync() override { co_return !Passphrase.isEmpty(); }
-    Core::Export::CloudSyncReport LastReport() const override { return Report; }
-    Core::Export::CloudSyncNotifier& Notifier() override { return Reports; }
+    Core::Sync::CloudSyncReport LastReport() const override { return Report; }
+    Core::Sync::CloudSyncNotifier& Notifier() override { return Reports; }
     // Reports as the service does: stores it and tells the listeners.
-    void Tell(Core::Export::CloudSyncReport report)
+    void Tell(Core::Sync::CloudSyncReport report)
     {
         Report = std::move(report);
         Q_EMIT Reports.reported();
@@ -253,8 +253,8 @@ public:
     bool ClearFails = false;
     QString FolderPath = QStringLiteral("/shared/tollgard");
     QString Passphrase = QStringLiteral("shared secret");
-    Core::Export::CloudSyncReport Report;
-    Core::Export::CloudSyncNotifier Reports;
+    Core::Sync::CloudSyncReport Report;
+    Core::Sync::CloudSyncNotifier Reports;
 
 private:
     QStringList& m_journal;

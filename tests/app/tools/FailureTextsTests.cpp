@@ -254,14 +254,6 @@ TEST_P(FailureTextsTest, DeviceInformationWordsTheProvidersHttpStatus)
 namespace {
 
 // A service's failed result as the pages word it.
-template<typename Result>
-QString Said(const Result& result)
-{
-    auto failure = App::Framework::Failures::FromKind(result.Kind, result.ErrorMessage);
-    failure.Statement = result.Statement;
-    return App::Framework::Failures::Sentence(failure);
-}
-
 template<typename T>
 QString Said(const Core::Result<T>& result)
 {

@@ -1,11 +1,11 @@
-#include "core/export/BackupService.h"
-#include "core/export/ControlCharacterCheck.h"
+#include "core/backup/BackupService.h"
+#include "core/backup/ControlCharacterCheck.h"
 
 #include "core/async/BlockingPool.h"
 #include "core/common/Errors.h"
 #include "core/common/Json.h"
-#include "core/export/BackupEncryption.h"
-#include "core/export/ExportTexts.h"
+#include "core/backup/BackupEncryption.h"
+#include "core/backup/BackupTexts.h"
 
 #include <QMessageAuthenticationCode>
 #include <QSet>
@@ -13,7 +13,7 @@
 
 #include <exception>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 namespace {
 
@@ -133,7 +133,7 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         auto decrypt = [&data, &password] { return BackupEncryption::Decrypt(data, password); };
         plaintext = co_await Async::RunBlocking(CryptoPool(), decrypt, Async::CancellationToken::None());
     } catch (...) {
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
+        co_return OpenedBackup{BackupImportResult::Refused(BackupTexts::DecryptFailed(), BackupRefusal::NotDecrypted),
                                std::nullopt};
     }
     // The whole backup is read and checked before any store is touched.
@@ -142,7 +142,7 @@ QCoro::Task<OpenedBackup> BackupService::OpenLockedAsync(QByteArray data, QStrin
         payload = ReadPayload(plaintext);
     } catch (...) {
         Crypto::Wipe(plaintext);
-        co_return OpenedBackup{BackupImportResult::Fail(ExportTexts::Unreadable(), BackupRefusal::Unreadable),
+        co_return OpenedBackup{BackupImportResult::Refused(BackupTexts::Unreadable(), BackupRefusal::Unreadable),
                                std::nullopt};
     }
     Crypto::Wipe(plaintext);
@@ -183,7 +183,7 @@ QCoro::Task<BackupImportResult> BackupService::ImportAsync(QByteArray data, QStr
     // user name would become a second header or a second command once used,
     // an unknown kind would show as a card nothing can poll.
     if (const auto problem = RecordProblemIn(*opened.Payload)) {
-        co_return BackupImportResult::Fail(ImportRefused(*problem), *problem);
+        co_return BackupImportResult::Refused(ImportRefused(*problem), *problem);
     }
     co_await ApplyWholeAsync(*opened.Payload);
     co_return BackupImportResult::Ok();
@@ -293,4 +293,4 @@ QCoro::Task<> BackupService::RestoreAsync(const AppliedImport& applied)
     }
 }
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 // A value in the content of a backup (a file or a cloud copy) that no editor
 // of this application would have stored. Such content is refused whole,
@@ -56,4 +56,4 @@ struct BackupProblem {
     bool operator==(const BackupProblem&) const = default;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

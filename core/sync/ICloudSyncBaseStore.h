@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/export/CloudMerge.h"
+#include "core/sync/CloudMerge.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 // Where a device keeps its base of the cloud merge. The hashes cover
 // credentials, so it lives with the secrets, never beside the preferences.
@@ -19,4 +19,4 @@ public:
     virtual QCoro::Task<> SaveAsync(CloudSyncBase base) = 0;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/Json.h"
-#include "core/export/BackupPayload.h"
+#include "core/backup/BackupPayload.h"
 
 #include <QList>
 #include <QMap>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <tuple>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 // The records of a backup by the key they are shown under ("endpoint/<id>",
 // "identity/<id>", "sshkey/<id>", "apikey/<id>", "wakeonlan/<id>", and
@@ -147,7 +147,7 @@ struct CloudConflict {
 // What a state shows: the device's data as the stores hold it, which versions
 // each shown record stands for, and the records kept twice.
 struct CloudView {
-    BackupPayload Payload;
+    Backup::BackupPayload Payload;
     QMap<QString, QStringList> Shown;
     QList<CloudConflict> Conflicts;
 };
@@ -170,10 +170,11 @@ struct CloudMerge {
     // writing device (so every device makes the same copy), its name marked
     // with `otherSuffix`. A field of the No-IP account in conflict shows the
     // winner's value, and the other device's user name and password as an
-    // identity credential named by ExportTexts::NoIpAccountCopyName. Lists
+    // identity credential named by SyncTexts::NoIpAccountCopyName. Lists
     // come in the order of `order` for the ids it holds, the rest after them
     // by clock.
-    static CloudView ViewOf(const CloudSyncState& state, const QString& otherSuffix, const BackupPayload& order);
+    static CloudView ViewOf(const CloudSyncState& state, const QString& otherSuffix,
+                            const Backup::BackupPayload& order);
 
     // The device's own changes since its base, as new versions: a shown
     // record that changed replaces the versions it stood for, one that went
@@ -183,24 +184,24 @@ struct CloudMerge {
     // instead. `counter` is the device's count of its versions, advanced for
     // each new one.
     static CloudSyncState Record(const CloudSyncState& base, const QMap<QString, QStringList>& shown,
-                                 const RecordHashes& shownHashes, const BackupPayload& current,
+                                 const RecordHashes& shownHashes, const Backup::BackupPayload& current,
                                  const CloudSyncState& remote, const QString& device, qint64& counter);
 
     // The device's data as the state every other one gives way to: its
     // records, as the versions `remote` holds where they are the same and as
     // new versions where not, with a context that has seen everything
     // `remote` and `base` hold, so that what it lacks goes everywhere.
-    static CloudSyncState Replacing(const BackupPayload& current, const CloudSyncState& remote,
+    static CloudSyncState Replacing(const Backup::BackupPayload& current, const CloudSyncState& remote,
                                     const CloudSyncState& base, const QString& device, qint64& counter);
 
     // A copy without versions (written before them, or a backup file): each
     // record becomes a version of a device named after the copy, which has
     // seen nothing else, so it drops nothing, what it holds as this device
     // does shows once, and what differs is kept twice.
-    static CloudSyncState FromPlain(const BackupPayload& payload, const QString& device);
+    static CloudSyncState FromPlain(const Backup::BackupPayload& payload, const QString& device);
 
     // The shown keys of a payload with the hashes of their content.
-    static RecordHashes HashesOf(const BackupPayload& payload);
+    static RecordHashes HashesOf(const Backup::BackupPayload& payload);
     // A short fingerprint of a state, the same on every device that holds it.
     static QString HashOf(const CloudSyncState& state);
 
@@ -209,4 +210,4 @@ struct CloudMerge {
     static bool IsWellFormed(const CloudSyncState& state);
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

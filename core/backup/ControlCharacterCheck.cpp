@@ -1,4 +1,4 @@
-#include "core/export/ControlCharacterCheck.h"
+#include "core/backup/ControlCharacterCheck.h"
 
 #include "core/common/ControlCharacters.h"
 #include "core/credentials/StoredValueCheck.h"
@@ -6,7 +6,7 @@
 #include "core/endpoints/EndpointRules.h"
 #include "core/network/WakeOnLanTargetCheck.h"
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 namespace {
 
@@ -230,4 +230,4 @@ QString CloudRefused(const BackupProblem& problem)
     return Reasoned(QStringLiteral("The cloud copy was not merged"), problem);
 }
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

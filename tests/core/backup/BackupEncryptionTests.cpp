@@ -1,7 +1,7 @@
 #include "core/crypto/CryptographicError.h"
 #include "core/crypto/Random.h"
-#include "core/export/BackupEncryption.h"
-#include "core/export/BackupEncryptionDetail.h"
+#include "core/backup/BackupEncryption.h"
+#include "core/backup/BackupEncryptionDetail.h"
 #include "tests/support/RunProcess.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Backup;
 using Crypto::CryptographicError;
 using Tollgard::Tests::RunProcess;
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <tuple>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 // What a copy says of itself beside it, readable without the passphrase: the
 // device that wrote it, that device's count of its own writes, and the
@@ -93,4 +93,4 @@ public:
     virtual QCoro::Task<> RemoveAsync() = 0;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

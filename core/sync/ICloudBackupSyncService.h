@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
+#include "core/common/Failure.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 // What the last push, pull or restore did, and why when it did nothing.
 enum class CloudSyncOutcome : int32_t {
@@ -35,27 +34,25 @@ enum class CloudSyncOutcome : int32_t {
     UpToDate = 10, // the cloud copy already holds this device's data
 };
 
+// What the last run did, and why when it did nothing.
 struct CloudSyncReport {
     CloudSyncOutcome Outcome = CloudSyncOutcome::None;
-    // Why nothing was done, for the user; none after a success.
-    std::optional<QString> Message;
+    // Why nothing was done, made where it was met: the English message for
+    // the log, and the statement by key where that place stated one (a folder
+    // that cannot be written). None after a success and before any run. The
+    // page words the outcome; only a Failed outcome's failure reaches it.
+    std::optional<Core::Failure> Failure;
     // Of a merge or an import: records that came in from other devices (new
-    // or changed), and records two devices changed without seeing each
-    // other's change, kept twice.
+    // or changed), records another device deleted, and records two devices
+    // changed without seeing each other's change, kept twice, with their
+    // names.
     int FromOtherDevice = 0;
+    int DeletedByOtherDevice = 0;
     int KeptTwice = 0;
+    QStringList KeptTwiceNames;
     // Of a merge where both devices changed the same field of the No-IP
     // account: the credential that keeps the other device's account.
     QString NoIpAccountCopy;
-    // Of a failure: why, as the place that met it knows it.
-    std::optional<FailureKind> Kind;
-    // The same by key, where the place that met it stated it (a folder that
-    // cannot be written), for the page; Message keeps English for the log.
-    std::optional<UserText> Statement;
-    // Of a merge or an import: records another device deleted, and the names
-    // of the records kept twice.
-    int DeletedByOtherDevice = 0;
-    QStringList KeptTwiceNames;
     // Copies in the folder that do not open although others open with the
     // same passphrase (damaged, cut short): left as they are, not merged.
     QStringList DamagedCopies;
@@ -135,4 +132,4 @@ public:
     virtual CloudSyncNotifier& Notifier() = 0;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

@@ -2,23 +2,10 @@
 
 #include <QString>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
-// The system's fixed texts of backup export and import.
-struct ExportTexts {
-    // Why an import was refused; shown to the user inside the backup page's texts.
-    static QString DecryptFailed()
-    {
-        return QStringLiteral(
-            "The backup could not be decrypted. Check the password; the file may also be damaged or incomplete.");
-    }
-    static QString Unreadable()
-    {
-        return QStringLiteral("The backup was decrypted, but its content is not a backup this application can read.");
-    }
-    // Raised by BackupEncryption::Decrypt; an import shows DecryptFailed instead.
-    static QString TooShort() { return QStringLiteral("The file is too short to be an encrypted backup."); }
-
+// The system's fixed texts of cloud synchronisation.
+struct SyncTexts {
     // Why cloud synchronisation did nothing; kept as the service's last report.
     static QString CloudNoPassphrase()
     {
@@ -50,4 +37,4 @@ struct ExportTexts {
     static QString BlankPassphrase() { return QStringLiteral("The synchronisation passphrase must not be blank."); }
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

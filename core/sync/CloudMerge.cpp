@@ -1,6 +1,6 @@
-#include "core/export/CloudMerge.h"
+#include "core/sync/CloudMerge.h"
 
-#include "core/export/ExportTexts.h"
+#include "core/sync/SyncTexts.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <tuple>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 namespace {
 
@@ -100,7 +100,7 @@ void Rename(Record& record, const QString& suffix)
 
 // Each list of the payload under its kind.
 template<typename Visit>
-void ForEachList(BackupPayload& payload, Visit visit)
+void ForEachList(Backup::BackupPayload& payload, Visit visit)
 {
     visit(EndpointKind, payload.Endpoints);
     visit(IdentityKind, payload.Identities);
@@ -110,7 +110,7 @@ void ForEachList(BackupPayload& payload, Visit visit)
 }
 
 template<typename Visit>
-void ForEachList(const BackupPayload& payload, Visit visit)
+void ForEachList(const Backup::BackupPayload& payload, Visit visit)
 {
     visit(EndpointKind, payload.Endpoints);
     visit(IdentityKind, payload.Identities);
@@ -148,7 +148,7 @@ void SetField(DynDns::NoIpCredentials& account, const QString& field, const QStr
 
 // Every shown key of a payload with the content a version of it holds, in
 // the payload's order.
-QList<std::pair<QString, QString>> ContentsOf(const BackupPayload& payload)
+QList<std::pair<QString, QString>> ContentsOf(const Backup::BackupPayload& payload)
 {
     QList<std::pair<QString, QString>> contents;
     for (const auto& endpoint : payload.Endpoints) {
@@ -391,12 +391,12 @@ QList<Placed<Credentials::IdentityCredential>> ShowNoIp(const Groups& groups, co
         named.Device = device;
         named.Counter = loser.second.front()->Counter;
         const QUuid id = CopyId(IdentityKind, QStringLiteral("noip-account"), named, taken);
-        Credentials::IdentityCredential copy{id, ExportTexts::NoIpAccountCopyName(value(HostnameField)) + suffix,
+        Credentials::IdentityCredential copy{id, SyncTexts::NoIpAccountCopyName(value(HostnameField)) + suffix,
                                              value(UsernameField), value(PasswordField)};
         const QString key = KeyOf(IdentityKind, IdText(id));
         view.Shown.insert(key, DotsOf(loser.second));
         view.Conflicts.append(
-            CloudConflict{NoIpKind, key, ExportTexts::NoIpAccountCopyName(account.Hostname), copy.Name});
+            CloudConflict{NoIpKind, key, SyncTexts::NoIpAccountCopyName(account.Hostname), copy.Name});
         copies.append(Placed<Credentials::IdentityCredential>{copy, clock, key});
     }
     return copies;
@@ -435,7 +435,8 @@ CloudSyncState CloudMerge::Join(const CloudSyncState& a, const CloudSyncState& b
     return joined;
 }
 
-CloudView CloudMerge::ViewOf(const CloudSyncState& state, const QString& otherSuffix, const BackupPayload& order)
+CloudView CloudMerge::ViewOf(const CloudSyncState& state, const QString& otherSuffix,
+                             const Backup::BackupPayload& order)
 {
     CloudView view;
     view.Payload.Version = order.Version;
@@ -461,7 +462,7 @@ CloudView CloudMerge::ViewOf(const CloudSyncState& state, const QString& otherSu
 }
 
 CloudSyncState CloudMerge::Record(const CloudSyncState& base, const QMap<QString, QStringList>& shown,
-                                  const RecordHashes& shownHashes, const BackupPayload& current,
+                                  const RecordHashes& shownHashes, const Backup::BackupPayload& current,
                                   const CloudSyncState& remote, const QString& device, qint64& counter)
 {
     CloudSyncState state = base;
@@ -519,7 +520,7 @@ CloudSyncState CloudMerge::Record(const CloudSyncState& base, const QMap<QString
     return state;
 }
 
-CloudSyncState CloudMerge::Replacing(const BackupPayload& current, const CloudSyncState& remote,
+CloudSyncState CloudMerge::Replacing(const Backup::BackupPayload& current, const CloudSyncState& remote,
                                      const CloudSyncState& base, const QString& device, qint64& counter)
 {
     CloudSyncState state = Record({}, {}, {}, current, remote, device, counter);
@@ -540,7 +541,7 @@ CloudSyncState CloudMerge::Replacing(const BackupPayload& current, const CloudSy
     return state;
 }
 
-CloudSyncState CloudMerge::FromPlain(const BackupPayload& payload, const QString& device)
+CloudSyncState CloudMerge::FromPlain(const Backup::BackupPayload& payload, const QString& device)
 {
     CloudSyncState state;
     qint64 counter = 0;
@@ -555,7 +556,7 @@ CloudSyncState CloudMerge::FromPlain(const BackupPayload& payload, const QString
     return state;
 }
 
-RecordHashes CloudMerge::HashesOf(const BackupPayload& payload)
+RecordHashes CloudMerge::HashesOf(const Backup::BackupPayload& payload)
 {
     RecordHashes hashes;
     for (const auto& [key, content] : ContentsOf(payload)) {
@@ -615,4 +616,4 @@ bool CloudMerge::IsWellFormed(const CloudSyncState& state)
     return true;
 }
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

@@ -1,10 +1,10 @@
-#include "core/export/BackupEncryption.h"
+#include "core/backup/BackupEncryption.h"
 
 #include "core/common/Errors.h"
 #include "core/crypto/CryptographicError.h"
 #include "core/crypto/Random.h"
-#include "core/export/BackupEncryptionDetail.h"
-#include "core/export/ExportTexts.h"
+#include "core/backup/BackupEncryptionDetail.h"
+#include "core/backup/BackupTexts.h"
 
 #include <QScopeGuard>
 
@@ -13,7 +13,7 @@
 #include <climits>
 #include <memory>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 namespace {
 
@@ -110,7 +110,7 @@ QByteArray DecryptBackup(QByteArrayView data, const QString& password, int itera
 {
     // Never shown: an import or a pull turns it into its refusal.
     if (data.size() < BackupEncryption::HeaderLength)
-        throw CryptographicError(FailureKind::InvalidInput, ExportTexts::TooShort());
+        throw CryptographicError(FailureKind::InvalidInput, BackupTexts::TooShort());
     const QByteArrayView salt = data.first(BackupEncryption::SaltLength);
     const QByteArrayView nonce = data.sliced(BackupEncryption::SaltLength, BackupEncryption::NonceLength);
     QByteArray tag =
@@ -154,4 +154,4 @@ Crypto::SecretBytes BackupEncryption::DeriveKey(const QString& password, QByteAr
     return detail::DeriveBackupKey(password, salt, BackupKdfIterations);
 }
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

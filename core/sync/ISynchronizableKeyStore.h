@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 // The passphrase that seals the cloud backup. The user enters the same
 // passphrase on each of their devices; it never travels through the
@@ -22,4 +22,4 @@ public:
     virtual QCoro::Task<> SetKeyAsync(QString passphrase) = 0;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

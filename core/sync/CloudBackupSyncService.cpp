@@ -1,13 +1,14 @@
-#include "core/export/CloudBackupSyncService.h"
-#include "core/export/ControlCharacterCheck.h"
+#include "core/sync/CloudBackupSyncService.h"
+#include "core/backup/ControlCharacterCheck.h"
 
 #include "core/common/Errors.h"
 #include "core/common/Json.h"
 #include "core/crypto/Random.h"
 #include "core/crypto/SecretBytes.h"
-#include "core/export/BackupService.h"
-#include "core/export/CloudMerge.h"
-#include "core/export/ExportTexts.h"
+#include "core/backup/BackupService.h"
+#include "core/sync/CloudMerge.h"
+#include "core/backup/BackupTexts.h"
+#include "core/sync/SyncTexts.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -15,9 +16,9 @@
 #include <algorithm>
 #include <tuple>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
-CloudBackupSyncService::CloudBackupSyncService(std::shared_ptr<IBackupService> backup,
+CloudBackupSyncService::CloudBackupSyncService(std::shared_ptr<Backup::IBackupService> backup,
                                                std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                                                std::shared_ptr<ISynchronizableKeyStore> keyStore,
                                                std::shared_ptr<IUbiquitousValueStore> cloudStore,
@@ -45,31 +46,26 @@ bool CloudBackupSyncService::Report(CloudSyncReport report)
            outcome == CloudSyncOutcome::Merged || outcome == CloudSyncOutcome::UpToDate;
 }
 
-bool CloudBackupSyncService::Report(CloudSyncOutcome outcome, std::optional<QString> message)
-{
-    return Report(CloudSyncReport{outcome, std::move(message)});
-}
-
 QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncReport> step)
 {
     try {
         co_return Report(co_await std::move(step));
     } catch (const std::exception& error) {
-        CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QString::fromUtf8(error.what()))};
-        failed.Kind = KindOf(std::current_exception());
-        failed.Statement = StatementOf(std::current_exception());
-        co_return Report(std::move(failed));
+        const std::exception_ptr raised = std::current_exception();
+        co_return Report(CloudSyncReport{
+            CloudSyncOutcome::Failed,
+            Failure(KindOf(raised), SyncTexts::CloudFailed(QString::fromUtf8(error.what())), StatementOf(raised))});
     } catch (...) {
-        CloudSyncReport failed{CloudSyncOutcome::Failed, ExportTexts::CloudFailed(QStringLiteral("unknown error"))};
-        failed.Kind = FailureKind::Failed;
-        co_return Report(std::move(failed));
+        co_return Report(
+            CloudSyncReport{CloudSyncOutcome::Failed,
+                            Failure(FailureKind::Failed, SyncTexts::CloudFailed(QStringLiteral("unknown error")))});
     }
 }
 
 QCoro::Task<> CloudBackupSyncService::SetPassphraseAsync(QString passphrase)
 {
     if (passphrase.trimmed().isEmpty()) {
-        throw ArgumentError(FailureKind::InvalidInput, ExportTexts::BlankPassphrase(),
+        throw ArgumentError(FailureKind::InvalidInput, SyncTexts::BlankPassphrase(),
                             UserText::Of("settings.passphraseBlank"));
     }
     co_await m_keyStore->SetKeyAsync(passphrase);
@@ -92,6 +88,13 @@ QCoro::Task<bool> CloudBackupSyncService::HasPassphraseAsync()
 }
 
 namespace {
+
+// A run that did nothing because what the user gave (the folder, the
+// passphrase, the copies in the folder) cannot be used.
+CloudSyncReport Refused(CloudSyncOutcome outcome, QString message)
+{
+    return {outcome, Failure(FailureKind::InvalidInput, std::move(message))};
+}
 
 // What a copy carries beside the backup it is, inside the same encryption:
 // the writer and its state (every record's versions and the context).
@@ -117,7 +120,7 @@ QString Digest(const QByteArray& blob)
 
 // The plaintext of this device's copy: the backup of what it shows, so any
 // copy still imports on the backup page, and its state.
-QByteArray CopyText(const BackupPayload& shown, const QString& device, const CloudSyncState& state)
+QByteArray CopyText(const Backup::BackupPayload& shown, const QString& device, const CloudSyncState& state)
 {
     Json::Value value = Json::ToJson(shown);
     value[SyncMember] = Json::ToJson(CopySync{CloudMerge::Format, device, state});
@@ -129,7 +132,7 @@ QByteArray CopyText(const BackupPayload& shown, const QString& device, const Clo
 struct OpenedCopy {
     const CloudCopy* Copy = nullptr;
     QString Digest;
-    BackupPayload Payload;
+    Backup::BackupPayload Payload;
     std::optional<CloudSyncState> State;
 };
 
@@ -152,7 +155,7 @@ bool Covers(const QMap<QString, qint64>& context, const QMap<QString, qint64>& o
 
 // What changed between the data as it was and as it is shown now, for the
 // report: records that came in, records that went, copies kept twice.
-void Count(const BackupPayload& before, const CloudView& view, CloudSyncReport& report)
+void Count(const Backup::BackupPayload& before, const CloudView& view, CloudSyncReport& report)
 {
     const RecordHashes was = CloudMerge::HashesOf(before);
     const RecordHashes now = CloudMerge::HashesOf(view.Payload);
@@ -191,11 +194,11 @@ void Count(const BackupPayload& before, const CloudView& view, CloudSyncReport& 
 QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
 {
     if (m_cloudStore->Location().isEmpty()) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoFolder, ExportTexts::CloudNoFolder()};
+        co_return Refused(CloudSyncOutcome::NoFolder, SyncTexts::CloudNoFolder());
     }
     const auto key = co_await m_keyStore->GetKeyAsync();
     if (!key) {
-        co_return CloudSyncReport{CloudSyncOutcome::NoPassphrase, ExportTexts::CloudNoPassphrase()};
+        co_return Refused(CloudSyncOutcome::NoPassphrase, SyncTexts::CloudNoPassphrase());
     }
     const QString passphrase = *key;
     const QString me = m_cloudStore->DeviceId();
@@ -242,7 +245,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         passphraseProven = passphraseProven || !copy.Own;
         OpenedCopy open{&copy, digest, {}, std::nullopt};
         try {
-            open.Payload = BackupService::ReadPayload(*plaintext);
+            open.Payload = Backup::BackupService::ReadPayload(*plaintext);
             const Json::Document document = Json::Parse(*plaintext);
             if (const auto sync = document.find(SyncMember); sync != document.end() && !sync->is_null()) {
                 CopySync carried = Json::FromJson<CopySync>(*sync);
@@ -254,17 +257,17 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             }
         } catch (const Error&) {
             Crypto::Wipe(*plaintext);
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, ExportTexts::Unreadable()};
+            co_return Refused(CloudSyncOutcome::Unreadable, Backup::BackupTexts::Unreadable());
         }
         Crypto::Wipe(*plaintext);
         // Refused whole, as a backup file with such a value is (merged, it
         // would reach a header or a command line): what its versions show,
         // copies of conflicts included.
-        const BackupPayload shown =
-            open.State ? CloudMerge::ViewOf(*open.State, ExportTexts::ConflictCopySuffix(), open.Payload).Payload
+        const Backup::BackupPayload shown =
+            open.State ? CloudMerge::ViewOf(*open.State, SyncTexts::ConflictCopySuffix(), open.Payload).Payload
                        : open.Payload;
-        if (const auto problem = RecordProblemIn(shown)) {
-            co_return CloudSyncReport{CloudSyncOutcome::Unreadable, CloudRefused(*problem)};
+        if (const auto problem = Backup::RecordProblemIn(shown)) {
+            co_return Refused(CloudSyncOutcome::Unreadable, Backup::CloudRefused(*problem));
         }
         opened.append(std::move(open));
     }
@@ -280,7 +283,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         }
         if (!sameKey) {
             // This device writes nothing over what it cannot read.
-            co_return CloudSyncReport{CloudSyncOutcome::WrongPassphrase, ExportTexts::CloudWrongPassphrase()};
+            co_return Refused(CloudSyncOutcome::WrongPassphrase, SyncTexts::CloudWrongPassphrase());
         }
         damaged << copy->Name;
     }
@@ -309,7 +312,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
         }
     }
 
-    CloudSyncReport report{CloudSyncOutcome::NothingToDo, std::nullopt};
+    CloudSyncReport report{CloudSyncOutcome::NothingToDo};
     report.DamagedCopies = damaged;
     // Whether the merge changed what this device shows, and whether it
     // changed its state at all (a context that grew shows nothing).
@@ -318,7 +321,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
     bool ownChanges = false;
     CloudView view;
     co_await m_backup->UpdateAsync(
-        [&](const BackupPayload& current) -> std::optional<BackupPayload> {
+        [&](const Backup::BackupPayload& current) -> std::optional<Backup::BackupPayload> {
             qint64 counter = std::max({base.Counter, base.State.Context.value(me, 0), remote.Context.value(me, 0)});
             for (const CloudCopy& copy : copies) {
                 if (copy.Stamp) {
@@ -353,7 +356,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
                 merged = CloudMerge::Join(merged, CloudMerge::FromPlain(open->Payload, device));
             }
             grew = merged != local;
-            view = CloudMerge::ViewOf(merged, ExportTexts::ConflictCopySuffix(), current);
+            view = CloudMerge::ViewOf(merged, SyncTexts::ConflictCopySuffix(), current);
             // A pin cannot be removed from its store: one the shown version
             // lacks stays, and is no change.
             for (const auto& endpoint : view.Payload.Endpoints) {
@@ -375,7 +378,7 @@ QCoro::Task<CloudSyncReport> CloudBackupSyncService::SyncLockedAsync(Mode mode)
             }
             return view.Payload;
         },
-        [&](BackupPayload held) -> QCoro::Task<> {
+        [&](Backup::BackupPayload held) -> QCoro::Task<> {
             base.ShownHashes = CloudMerge::HashesOf(held);
             if (base != saved) {
                 co_await m_baseStore->SaveAsync(base);
@@ -499,7 +502,7 @@ QCoro::Task<bool> CloudBackupSyncService::TryRestoreIfEmptyAsync(Async::Cancella
     co_await ReportingAsync([](CloudBackupSyncService& self, bool& empty) -> QCoro::Task<CloudSyncReport> {
         const auto endpoints = co_await self.m_endpoints->GetAllAsync();
         empty = endpoints.isEmpty();
-        co_return CloudSyncReport{CloudSyncOutcome::NothingToDo, std::nullopt};
+        co_return CloudSyncReport{CloudSyncOutcome::NothingToDo};
     }(*this, empty));
     if (!empty) {
         co_return false;
@@ -573,4 +576,4 @@ QCoro::Task<> CloudBackupSyncService::ClearAsync(Async::CancellationToken /*toke
     co_await m_cloudStore->RemoveAsync();
 }
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

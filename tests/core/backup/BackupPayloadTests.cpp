@@ -1,9 +1,9 @@
-#include "core/export/BackupPayload.h"
+#include "core/backup/BackupPayload.h"
 
 #include <gtest/gtest.h>
 
 using namespace Tollgard::Core;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Backup;
 
 namespace {
 

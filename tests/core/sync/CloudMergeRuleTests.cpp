@@ -3,14 +3,15 @@
 // associative and idempotent, so devices that have taken in the same states
 // show the same records, and a conflict is kept twice, once, with the same
 // copy on every device.
-#include "core/export/CloudMerge.h"
+#include "core/sync/CloudMerge.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 using namespace Tollgard::Core;
-using namespace Tollgard::Core::Export;
+using namespace Tollgard::Core::Backup;
+using namespace Tollgard::Core::Sync;
 using Endpoints::EndpointAuth;
 using Endpoints::EndpointConfig;
 using Endpoints::EndpointType;

@@ -6,7 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 // The encrypted backup file: salt (16 bytes), nonce (12), AES-256-GCM tag (16),
 // then the ciphertext, as long as the plaintext. No header, magic or version.
@@ -26,7 +26,7 @@ public:
     // A fresh salt and nonce for every call.
     static QByteArray Encrypt(QByteArrayView plaintext, const QString& password);
 
-    // Crypto::CryptographicError with ExportTexts::TooShort() for input under 44
+    // Crypto::CryptographicError with BackupTexts::TooShort() for input under 44
     // bytes (before any key derivation), or when the data does not
     // authenticate (wrong password, any changed or missing byte); no plaintext
     // is released then.
@@ -35,4 +35,4 @@ public:
     static Crypto::SecretBytes DeriveKey(const QString& password, QByteArrayView salt);
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

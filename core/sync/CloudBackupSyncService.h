@@ -2,16 +2,16 @@
 
 #include "core/async/AsyncLock.h"
 #include "core/endpoints/IEndpointStore.h"
-#include "core/export/IBackupService.h"
-#include "core/export/ICloudBackupSyncService.h"
-#include "core/export/ICloudSyncBaseStore.h"
-#include "core/export/ISynchronizableKeyStore.h"
-#include "core/export/IUbiquitousValueStore.h"
+#include "core/backup/IBackupService.h"
+#include "core/sync/ICloudBackupSyncService.h"
+#include "core/sync/ICloudSyncBaseStore.h"
+#include "core/sync/ISynchronizableKeyStore.h"
+#include "core/sync/IUbiquitousValueStore.h"
 #include "core/settings/IAppSettingsStore.h"
 
 #include <memory>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Sync {
 
 // The application starts push, pull and restore without awaiting them, so
 // they may overlap; one lock runs them one at a time, so a pull never records
@@ -23,7 +23,8 @@ namespace Tollgard::Core::Export {
 // already) writes nothing, so an import never bounces back as a push.
 class CloudBackupSyncService final : public ICloudBackupSyncService {
 public:
-    CloudBackupSyncService(std::shared_ptr<IBackupService> backup, std::shared_ptr<Endpoints::IEndpointStore> endpoints,
+    CloudBackupSyncService(std::shared_ptr<Backup::IBackupService> backup,
+                           std::shared_ptr<Endpoints::IEndpointStore> endpoints,
                            std::shared_ptr<ISynchronizableKeyStore> keyStore,
                            std::shared_ptr<IUbiquitousValueStore> cloudStore,
                            std::shared_ptr<Settings::IAppSettingsStore> settings,
@@ -59,9 +60,8 @@ private:
     // Runs a step and turns a failure into a report.
     QCoro::Task<bool> ReportingAsync(QCoro::Task<CloudSyncReport> step);
     bool Report(CloudSyncReport report);
-    bool Report(CloudSyncOutcome outcome, std::optional<QString> message = std::nullopt);
 
-    std::shared_ptr<IBackupService> m_backup;
+    std::shared_ptr<Backup::IBackupService> m_backup;
     std::shared_ptr<Endpoints::IEndpointStore> m_endpoints;
     std::shared_ptr<ISynchronizableKeyStore> m_keyStore;
     std::shared_ptr<IUbiquitousValueStore> m_cloudStore;
@@ -72,4 +72,4 @@ private:
     CloudSyncNotifier m_notifier;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Sync

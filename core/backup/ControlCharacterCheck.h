@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/export/BackupPayload.h"
-#include "core/export/BackupProblem.h"
+#include "core/backup/BackupPayload.h"
+#include "core/backup/BackupProblem.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 // The versions of the backup content this build reads: every one up to the
 // one it writes.
@@ -33,4 +33,4 @@ std::optional<BackupProblem> RecordProblemIn(const BackupPayload& payload);
 QString ImportRefused(const BackupProblem& problem);
 QString CloudRefused(const BackupProblem& problem);
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/CancellationToken.h"
-#include "core/export/BackupImportResult.h"
-#include "core/export/BackupPayload.h"
+#include "core/backup/BackupImportResult.h"
+#include "core/backup/BackupPayload.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 // An encrypted backup opened: its content, or the failed result that says why not.
 struct OpenedBackup {
@@ -56,4 +56,4 @@ public:
     virtual QCoro::Task<QByteArray> PassphraseCheckAsync(QString password, QByteArray salt) = 0;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

@@ -16,7 +16,7 @@
 #include <optional>
 #include <tuple>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 // The plaintext of an encrypted backup.
 struct BackupPayload {
@@ -51,4 +51,4 @@ inline auto JsonFields(Json::Tag<BackupPayload>)
                       Json::Required("HostKeyFingerprints", &P::HostKeyFingerprints)};
 }
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup

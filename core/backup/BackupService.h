@@ -5,15 +5,15 @@
 #include "core/credentials/ISshKeyStore.h"
 #include "core/dyndns/INoIpCredentialStore.h"
 #include "core/endpoints/IEndpointStore.h"
-#include "core/export/BackupPayload.h"
-#include "core/export/ControlCharacterCheck.h"
-#include "core/export/IBackupService.h"
+#include "core/backup/BackupPayload.h"
+#include "core/backup/ControlCharacterCheck.h"
+#include "core/backup/IBackupService.h"
 #include "core/network/IWakeOnLanTargetStore.h"
 #include "core/ssh/IHostKeyStore.h"
 
 #include <memory>
 
-namespace Tollgard::Core::Export {
+namespace Tollgard::Core::Backup {
 
 // The backup covers the endpoints with their pinned SSH host keys, the stored
 // credentials, the dynamic-DNS account and the Wake-on-LAN targets.
@@ -72,4 +72,4 @@ private:
     std::shared_ptr<Async::AsyncLock> m_dataLock;
 };
 
-} // namespace Tollgard::Core::Export
+} // namespace Tollgard::Core::Backup
