@@ -41,10 +41,9 @@ QUrl ProxmoxConsoleSession::ConsoleAddress(const QString& baseUrl, const QString
                 QUrl::StrictMode);
 }
 
-QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleAsync(QUrl address, QString authCookie,
-                                                                                     std::optional<QString> pin,
-                                                                                     bool judgeFirstFrame,
-                                                                                     Async::CancellationToken token)
+QCoro::Task<VncConnectResult> ProxmoxConsoleSession::OpenConsoleAsync(QUrl address, QString authCookie,
+                                                                      std::optional<QString> pin, bool judgeFirstFrame,
+                                                                      Async::CancellationToken token)
 {
     m_loginReply = judgeFirstFrame ? LoginReply::Awaited : LoginReply::NotExpected;
     QNetworkRequest request(address);
@@ -54,7 +53,7 @@ QCoro::Task<std::optional<VncConnectResult>> ProxmoxConsoleSession::OpenConsoleA
     const OpenResult opened =
         co_await OpenAsync(std::move(request), QWebSocketHandshakeOptions(), std::move(pin), std::move(token));
     if (opened.Opened) {
-        co_return std::nullopt;
+        co_return VncConnectResult{};
     }
     if (opened.ConsoleGone) {
         co_return Core::Fail(
@@ -135,8 +134,9 @@ QCoro::Task<VncConnectResult> InteractiveTermProxySession::ConnectAsync(QString 
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("lxc"), ticket.VmId, ticket.Port, ticket.Ticket);
-    if (auto failed = co_await OpenConsoleAsync(address, ticket.PveAuthCookie, pinnedFingerprint, true, token)) {
-        co_return *failed;
+    if (auto opened = co_await OpenConsoleAsync(address, ticket.PveAuthCookie, pinnedFingerprint, true, token);
+        !opened) {
+        co_return opened;
     }
     // The terminal proxy's login line, then its one-word verdict.
     Socket()->sendTextMessage(ticket.User + QLatin1Char(':') + ticket.Ticket + QLatin1Char('\n'));
@@ -194,8 +194,9 @@ QCoro::Task<VncConnectResult> InteractiveVncSession::ConnectAsync(QString baseUr
     }
     const QUrl address =
         ConsoleAddress(baseUrl, ticket.Node, QStringLiteral("qemu"), ticket.VmId, ticket.Port, ticket.Ticket);
-    if (auto failed = co_await OpenConsoleAsync(address, ticket.PveAuthCookie, pinnedFingerprint, false, token)) {
-        co_return *failed;
+    if (auto opened = co_await OpenConsoleAsync(address, ticket.PveAuthCookie, pinnedFingerprint, false, token);
+        !opened) {
+        co_return opened;
     }
     // No message of our own: the first bytes belong to the RFB conversation.
     StartRelay();

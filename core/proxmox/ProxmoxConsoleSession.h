@@ -32,12 +32,11 @@ protected:
     static QUrl ConsoleAddress(const QString& baseUrl, const QString& node, const QString& kind, int32_t vmId,
                                int32_t proxyPort, const QString& ticket);
 
-    // Opens the socket; none when it is open, else the failed result. With
-    // judgeFirstFrame the first message is the node's login reply: it is not
-    // relayed, and FirstFrame() holds the start of its first frame.
-    QCoro::Task<std::optional<VncConnectResult>> OpenConsoleAsync(QUrl address, QString authCookie,
-                                                                  std::optional<QString> pin, bool judgeFirstFrame,
-                                                                  Async::CancellationToken token);
+    // Opens the socket. With judgeFirstFrame the first message is the node's
+    // login reply: it is not relayed, and FirstFrame() holds the start of its
+    // first frame.
+    QCoro::Task<VncConnectResult> OpenConsoleAsync(QUrl address, QString authCookie, std::optional<QString> pin,
+                                                   bool judgeFirstFrame, Async::CancellationToken token);
     // Waits for the first frame of the node's login reply; false when the
     // socket closed first, or the session was destroyed while it waited.
     QCoro::Task<bool> WaitForFirstFrameAsync(Async::CancellationToken token);
