@@ -445,7 +445,7 @@ TEST_F(ProxmoxClusterTest, AReadCanceledWhileResolvingLeavesTheOthersTheirNode)
 {
     Server->SetRoute("GET", "/api2/json/nodes/pve3/storage", Reply{200, Fixture("pve-storage.json")});
     Server->SetRoute("GET", "/api2/json/nodes/pve3/disks/list", Reply{200, Fixture("pve-disks.json")});
-    Server->SetRoute("GET", "/api2/json/cluster/status", [this](const FakeProxmoxServer::Request&) {
+    Server->SetRoute("GET", "/api2/json/cluster/status", [](const FakeProxmoxServer::Request&) {
         Reply reply{200, Fixture("pve-cluster-status.json")};
         reply.Body.replace("pve1", "pve3");
         reply.Delay = std::chrono::milliseconds(300);
