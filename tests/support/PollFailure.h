@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
 #include "core/monitoring/EndpointPollResult.h"
+#include "tests/support/ResultParts.h"
 
 #include <QString>
 
@@ -10,26 +9,26 @@
 
 namespace Tollgard::Tests {
 
-// A poll's failure as a check or a diagnostic reads it. A poll that
-// succeeded has none: an empty message, the kind None and no statement, so
-// a check of a failure that did not happen fails instead of reading past
-// the result.
+// A poll's failure as a check or a diagnostic reads it: the parts of its
+// Outcome. A poll that succeeded has none: an empty message, the kind None
+// and no statement, so a check of a failure that did not happen fails
+// instead of reading past the result.
 template<typename T>
 QString PollMessage(const Core::Monitoring::EndpointPollResult<T>& result)
 {
-    return result.Outcome ? QString() : result.Outcome.error().Message;
+    return FailedMessage(result.Outcome).value_or(QString());
 }
 
 template<typename T>
 Core::FailureKind PollKind(const Core::Monitoring::EndpointPollResult<T>& result)
 {
-    return result.Outcome ? Core::FailureKind::None : result.Outcome.error().Kind;
+    return FailedKind(result.Outcome);
 }
 
 template<typename T>
 std::optional<Core::UserText> PollStatement(const Core::Monitoring::EndpointPollResult<T>& result)
 {
-    return result.Outcome ? std::nullopt : result.Outcome.error().Statement;
+    return FailedStatement(result.Outcome);
 }
 
 } // namespace Tollgard::Tests

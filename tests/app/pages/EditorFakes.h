@@ -110,13 +110,17 @@ public:
                                                                             Core::Async::CancellationToken) override
     {
         Calls.append({endpoint, pin});
-        Core::Monitoring::EndpointPollResult<Core::Proxmox::ProxmoxNodeStatus> result;
-        result.Endpoint = endpoint;
-        result.State = State;
-        if (State != Core::Monitoring::ConnectivityState::Reachable) {
-            Tollgard::Tests::PollMessage(result) = QStringLiteral("401 authentication failure");
+        using Result = Core::Monitoring::EndpointPollResult<Core::Proxmox::ProxmoxNodeStatus>;
+        if (State == Core::Monitoring::ConnectivityState::Reachable) {
+            Result result;
+            result.Endpoint = endpoint;
+            co_return result;
         }
-        co_return result;
+        // The failure's kind is what the page reads the state by.
+        const auto kind = State == Core::Monitoring::ConnectivityState::TrustMismatch
+                              ? Core::FailureKind::IdentityChanged
+                              : Core::FailureKind::Unreachable;
+        co_return Result::Failed(endpoint, {}, Core::Failure(kind, QStringLiteral("401 authentication failure")));
     }
 };
 

@@ -330,8 +330,7 @@ TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
         Tests::WindowHarness app;
         ASSERT_TRUE(app.Open());
         app.shell->Routes().OpenTool(ToolPage::Sftp);
-        auto* page = Shown<App::Pages::Files::FileTransferViewModel>(app);
-        ASSERT_NE(page, nullptr);
+        ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
         Press(app, "pickFileButton");
         ASSERT_TRUE(DialogShown(app));
         PickByPath(app, QFileInfo(only).absolutePath());

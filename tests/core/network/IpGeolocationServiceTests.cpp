@@ -2,6 +2,7 @@
 #include "core/async/WaitFor.h"
 #include "core/network/IpGeolocationService.h"
 #include "core/network/PublicAddress.h"
+#include "tests/support/ResultParts.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QtPrinters.h"
 
@@ -37,8 +38,7 @@ protected:
                                             const QString& ip = QStringLiteral("198.51.100.1"),
                                             Async::CancellationToken token = Async::CancellationToken::None())
     {
-        const IpGeolocationLookup found = Lookup(primary, fallback, ip, std::move(token));
-        return found ? std::optional(*found) : std::nullopt;
+        return ValueOf(Lookup(primary, fallback, ip, std::move(token)));
     }
 
     IpGeolocationService Service() const
@@ -129,8 +129,8 @@ TEST_F(IpGeolocationTest, SecondProviderAnswersOrNobodyDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const IpGeolocationLookup found = Lookup(down, c.Fallback);
-        EXPECT_EQ(found ? std::optional(*found) : std::nullopt, c.Expected);
-        EXPECT_EQ(found ? FailureKind::None : found.error().Kind, c.Kind);
+        EXPECT_EQ(ValueOf(found), c.Expected);
+        EXPECT_EQ(FailedKind(found), c.Kind);
     }
 }
 
@@ -167,8 +167,8 @@ TEST_F(IpGeolocationTest, PrivateLocalAndInternalHostsAreNeverSent)
     }
     EXPECT_TRUE(Targets().isEmpty());
     // Each with why: not a public address, or a name that does not resolve.
-    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("10.1.2.3")).error().Kind, FailureKind::InvalidInput);
-    EXPECT_EQ(Lookup({200, PrimaryFull}, {}, QStringLiteral("pve.invalid")).error().Kind, FailureKind::HostNotFound);
+    EXPECT_EQ(FailedKind(Lookup({200, PrimaryFull}, {}, QStringLiteral("10.1.2.3"))), FailureKind::InvalidInput);
+    EXPECT_EQ(FailedKind(Lookup({200, PrimaryFull}, {}, QStringLiteral("pve.invalid"))), FailureKind::HostNotFound);
 
     EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral(" 8.8.8.8 ")), FromPrimary);
     EXPECT_EQ(Locate({200, PrimaryFull}, {}, QStringLiteral("::ffff:8.8.4.4")), FromPrimary);
