@@ -35,4 +35,10 @@ UserText PinMismatchStatement(const QString& pinnedFingerprint, const QString& p
     return UserText::Reason("trust.pinChanged", {pinnedFingerprint, presentedFingerprint});
 }
 
+Failure PinMismatchFailure(const QString& pinnedFingerprint, const QString& presentedFingerprint)
+{
+    return Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinnedFingerprint, presentedFingerprint),
+                   PinMismatchStatement(pinnedFingerprint, presentedFingerprint), FailureStage::Identity);
+}
+
 } // namespace Tollgard::Core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Failure.h"
 #include "core/common/UserText.h"
 
 #include <QString>
@@ -18,5 +19,9 @@ QString PinMismatchMessage(const QString& pinnedFingerprint, const QString& pres
 // sentence, because that kind's sentence would claim a confirmation that
 // never happened.
 UserText PinMismatchStatement(const QString& pinnedFingerprint, const QString& presentedFingerprint);
+
+// Both, as the failure of a pinned identity that was not presented: kind
+// IdentityChanged, at the identity stage.
+Failure PinMismatchFailure(const QString& pinnedFingerprint, const QString& presentedFingerprint);
 
 } // namespace Tollgard::Core

@@ -180,10 +180,13 @@ public:
             throw SoapError(FailureKind::TimedOut, Http::TimedOutMessage(EsxiConsoleTicketService::SoapTimeout));
         }
         if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            if (const std::optional<Core::Failure> failure = tls.FailureOf(*reply)) {
-                throw SoapError(failure->Kind, reply->errorString(), *failure->Statement);
+            // A reply that names no error still failed: ProtocolError, never
+            // a failure without a kind.
+            const Core::Failure failed = tls.FailureWithoutStatus(*reply);
+            if (failed.Statement) {
+                throw SoapError(failed.Kind, reply->errorString(), *failed.Statement);
             }
-            throw SoapError(Http::KindOfReplyError(reply->error()), reply->errorString());
+            throw SoapError(failed.Kind, reply->errorString());
         }
         const QByteArray bytes = reply->readAll();
         reply.reset();
@@ -420,11 +423,9 @@ QCoro::Task<EsxiWebMksTicketResult> EsxiConsoleTicketService::AcquireWebMksTicke
         co_await LogoutBestEffortAsync(client, sessionManager);
     }
     const std::optional<QString> presented = client.Pin().ObservedMismatch();
-    EsxiWebMksTicketResult outcome =
-        presented ? Failed(PinMismatchMessage(pin.value_or(QString()), *presented), FailureKind::IdentityChanged,
-                           PinMismatchStatement(pin.value_or(QString()), *presented), FailureStage::Identity)
-        : failure ? Fail(*failure)
-                  : *result;
+    EsxiWebMksTicketResult outcome = presented ? Fail(PinMismatchFailure(pin.value_or(QString()), *presented))
+                                     : failure ? Fail(*failure)
+                                               : *result;
     if (!outcome && !token.IsCancellationRequested()) {
         qCInfo(esxiLog).noquote()
             << QStringLiteral("No console ticket for VM %1 from %2: %3").arg(vmId).arg(host, outcome.error().Message);

@@ -56,9 +56,7 @@ QCoro::Task<EsxiWebMksConnectResult> EsxiWebMksSession::ConnectAsync(EsxiWebMksT
         co_return EsxiWebMksConnectResult{};
     }
     if (!opened.ConsoleGone && opened.PresentedFingerprint) {
-        co_return Core::Fail(
-            Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, *opened.PresentedFingerprint),
-                    PinMismatchStatement(pinned, *opened.PresentedFingerprint), FailureStage::Identity));
+        co_return Core::Fail(PinMismatchFailure(pinned, *opened.PresentedFingerprint));
     }
     const Failure& failure = opened.Opened.error();
     const QString message =

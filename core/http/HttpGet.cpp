@@ -65,10 +65,7 @@ QCoro::Task<Result<HttpGetResponse>> QtGetAsync(HttpGetRequest request, Async::C
         // Qt flags 4xx and 5xx as errors; here they are replies like any other.
         co_return HttpGetResponse{status.toInt(), reply->readAll()};
     }
-    if (std::optional<Failure> failure = tls.FailureOf(*reply)) {
-        co_return Fail(std::move(*failure));
-    }
-    co_return Fail(ReplyFailureOf(*reply));
+    co_return Fail(tls.FailureWithoutStatus(*reply));
 }
 
 // What Qt trusts by default, for libcurl: the system's authorities and any

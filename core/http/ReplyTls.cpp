@@ -1,5 +1,7 @@
 #include "core/http/ReplyTls.h"
 
+#include "core/http/HttpGet.h"
+
 #include <QNetworkReply>
 
 namespace Tollgard::Core::Http {
@@ -28,6 +30,11 @@ std::optional<Failure> ReplyTlsWatch::FailureOf(const QNetworkReply& reply) cons
         return TlsHandshakeCut(message);
     }
     return std::nullopt;
+}
+
+Failure ReplyTlsWatch::FailureWithoutStatus(const QNetworkReply& reply) const
+{
+    return FailureOf(reply).value_or(ReplyFailureOf(reply));
 }
 
 } // namespace Tollgard::Core::Http

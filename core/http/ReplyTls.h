@@ -27,6 +27,9 @@ public:
     // its own), a failed handshake, or an HTTPS connection closed before
     // the handshake completed. None for any other outcome.
     std::optional<Failure> FailureOf(const QNetworkReply& reply) const;
+    // Why a reply ended without an HTTP status: the TLS failure, else the
+    // reply's own (ReplyFailureOf).
+    Failure FailureWithoutStatus(const QNetworkReply& reply) const;
 
 private:
     QObject m_scope;

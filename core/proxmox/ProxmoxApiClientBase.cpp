@@ -115,8 +115,7 @@ QCoro::Task<ProxmoxApiClientBase::Exchange> ProxmoxApiClientBase::ExchangeAsync(
     const auto mismatch = [&]() -> std::optional<Exchange> {
         if (const auto observed = auth.Client->ObservedMismatch()) {
             const QString pinned = pin.value_or(QString());
-            return Exchange{Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, *observed),
-                                         PinMismatchStatement(pinned, *observed), FailureStage::Identity))};
+            return Exchange{Fail(PinMismatchFailure(pinned, *observed))};
         }
         return std::nullopt;
     };

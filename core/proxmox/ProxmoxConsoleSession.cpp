@@ -61,8 +61,7 @@ QCoro::Task<VncConnectResult> ProxmoxConsoleSession::OpenConsoleAsync(QUrl addre
     }
     if (opened.PresentedFingerprint) {
         const QString& presented = *opened.PresentedFingerprint;
-        co_return Core::Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(pinned, presented),
-                                     PinMismatchStatement(pinned, presented), FailureStage::Identity));
+        co_return Core::Fail(PinMismatchFailure(pinned, presented));
     }
     co_return Core::Fail(opened.Opened.error());
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/common/Failure.h"
-#include "core/common/FailureKind.h"
-#include "core/common/UserText.h"
 #include "core/json/ParsedJsonValue.h"
 #include "core/proxmox/ProxmoxWireRecords.h"
 

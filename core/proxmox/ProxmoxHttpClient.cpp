@@ -145,10 +145,7 @@ QCoro::Task<Result<HttpResponse>> ProxmoxHttpClient::SendAsync(QByteArray method
     const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || broken) {
         qCInfo(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "failed:" << reply->errorString();
-        if (std::optional<Failure> failure = tls.FailureOf(*reply)) {
-            co_return Fail(std::move(*failure));
-        }
-        co_return Fail(Http::ReplyFailureOf(*reply));
+        co_return Fail(tls.FailureWithoutStatus(*reply));
     }
     qCDebug(proxmoxLog).noquote() << QString::fromLatin1(method) << url.path() << "answered" << status.toInt();
     co_return HttpResponse{status.toInt(), reply->readAll(), std::chrono::milliseconds(elapsed.elapsed())};

@@ -10,17 +10,6 @@ namespace Tollgard::Core::Proxmox {
 
 using Endpoints::AuthMethod;
 
-namespace {
-
-// The certificate the server presented is not the one confirmed for it.
-Failure Mismatch(const std::optional<QString>& pin, const QString& observed)
-{
-    return Failure(FailureKind::IdentityChanged, PinMismatchMessage(pin.value_or(QString()), observed),
-                   PinMismatchStatement(pin.value_or(QString()), observed), FailureStage::Identity);
-}
-
-} // namespace
-
 ProxmoxTicketAuthService::ProxmoxTicketAuthService(Tls::ICertificateTrustStore& trustStore,
                                                    Credentials::ICredentialStore& credentialStore,
                                                    HttpHandlerFactory handlerFactory, Clock clock,
@@ -95,7 +84,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
                                           m_loginTimeout);
     } catch (const Async::OperationCanceledError&) {
         if (const auto observed = client->ObservedMismatch()) {
-            co_return Fail(Mismatch(pin, *observed));
+            co_return Fail(PinMismatchFailure(pin.value_or(QString()), *observed));
         }
         if (token.IsCancellationRequested()) {
             throw;
@@ -105,7 +94,7 @@ QCoro::Task<ProxmoxTicketResult> ProxmoxTicketAuthService::LoginAsync(Endpoints:
     }
     if (!sent) {
         if (const auto observed = client->ObservedMismatch()) {
-            co_return Fail(Mismatch(pin, *observed));
+            co_return Fail(PinMismatchFailure(pin.value_or(QString()), *observed));
         }
         co_return Fail(sent.error());
     }

@@ -181,8 +181,7 @@ QCoro::Task<StartUpOutcome> RunStartUpAsync(StartUpInputs in, Async::Cancellatio
             log(QStringLiteral("RDP: the server's certificate does not match the pin"));
             const QString observed = capture->observed.value_or(QString());
             const QString pinned = in.pinnedFingerprint.value_or(QString());
-            co_return fail(Failed(PinMismatchMessage(pinned, observed), FailureKind::IdentityChanged,
-                                  PinMismatchStatement(pinned, observed), FailureStage::Identity));
+            co_return fail(Fail(PinMismatchFailure(pinned, observed)));
         }
         const QString description = ExceptionChainFormatter::Describe(error);
         log(QStringLiteral("RDP start-up failed: ") + description);

@@ -2,7 +2,6 @@
 
 #include "core/async/CancellationToken.h"
 #include "core/common/Result.h"
-#include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 #include "core/rdp/CredSspRelayWatch.h"
 #include "core/rdp/RdpConnection.h"

@@ -137,8 +137,7 @@ QCoro::Task<Connected> ConnectAsync(SftpTarget target, Credentials::ICredentialS
                                             "SFTP host key %1 of %2 differs from the confirmed %3; nothing was sent")
                                             .arg(observation->Presented.value_or(QString()), target.Host, expected);
         const QString presented = observation->Presented.value_or(QString());
-        co_return Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(expected, presented),
-                               PinMismatchStatement(expected, presented), FailureStage::Identity));
+        co_return Fail(PinMismatchFailure(expected, presented));
     }
     // The connect and the login run as one step: a refused credential is
     // the login's, anything else the connection's.

@@ -190,8 +190,7 @@ QCoro::Task<SshConnectResult> SshConnector::ConnectAsync(EndpointConfig endpoint
                                                .arg(observation->Presented.value_or(QString()), endpoint.DisplayName,
                                                     *pin);
             const QString presented = observation->Presented.value_or(QString());
-            co_return Fail(Failure(FailureKind::IdentityChanged, PinMismatchMessage(*pin, presented),
-                                   PinMismatchStatement(*pin, presented), FailureStage::Identity));
+            co_return Fail(PinMismatchFailure(*pin, presented));
         }
         Failure failed = SshEndpointOperations::ConnectFailureOf(failure, token);
         failed.Message = SshEndpointOperations::MessageOf(failure);

@@ -115,13 +115,11 @@ QCoro::Task<Monitoring::EndpointPollResult<T>> SshEndpointOperations::RunAsync(I
         } else {
             // Connected: a deadline that passed now is the command's, not
             // the host's, which did answer.
-            FailureKind kind = token.KindOf(std::current_exception());
-            if (kind == FailureKind::TimedOut) {
-                kind = FailureKind::CommandTimedOut;
+            Failure failure = token.FailureOf(std::current_exception(), FailureStage::Command);
+            if (failure.Kind == FailureKind::TimedOut) {
+                failure.Kind = FailureKind::CommandTimedOut;
             }
-            result = Result::Failed(endpoint, polledAt,
-                                    Failure(kind, MessageOf(std::current_exception()),
-                                            StatementOf(std::current_exception()), FailureStage::Command));
+            result = Result::Failed(endpoint, polledAt, std::move(failure));
         }
     }
     co_await DisposeClientAsync(std::move(client));

@@ -50,15 +50,12 @@ QCoro::Task<bool> CloudBackupSyncService::ReportingAsync(QCoro::Task<CloudSyncRe
 {
     try {
         co_return Report(co_await std::move(step));
-    } catch (const std::exception& error) {
-        const std::exception_ptr raised = std::current_exception();
-        co_return Report(CloudSyncReport{
-            CloudSyncOutcome::Failed,
-            Failure(KindOf(raised), SyncTexts::CloudFailed(QString::fromUtf8(error.what())), StatementOf(raised))});
     } catch (...) {
-        co_return Report(
-            CloudSyncReport{CloudSyncOutcome::Failed,
-                            Failure(FailureKind::Failed, SyncTexts::CloudFailed(QStringLiteral("unknown error")))});
+        // Its kind and statement as raised; the log's words say what failed.
+        Failure failed = Failure::Of(std::current_exception());
+        failed.Message =
+            SyncTexts::CloudFailed(failed.Message.isEmpty() ? QStringLiteral("unknown error") : failed.Message);
+        co_return Report(CloudSyncReport{CloudSyncOutcome::Failed, std::move(failed)});
     }
 }
 

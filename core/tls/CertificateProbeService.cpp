@@ -86,13 +86,7 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
     const bool canceled = co_await arrived.WaitAsync(timeout.Token()) == Async::EventLatch::Canceled;
     // Any HTTP status means the exchange went through, with or without TLS.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    QString message = reply->errorString();
-    FailureKind kind = Http::KindOfReplyError(reply->error());
-    std::optional<UserText> reason;
-    if (const std::optional<Core::Failure> failure = tls.FailureOf(*reply)) {
-        kind = failure->Kind;
-        reason = failure->Statement;
-    }
+    Failure failed = tls.FailureWithoutStatus(*reply).At(FailureStage::Connect);
     reply->abort();
 
     if (!captured.isNull()) {
@@ -103,17 +97,12 @@ QCoro::Task<TlsProbeResult> CertificateProbeService::ProbeAsync(QString baseUrl,
                                UserText::Reason("tls.noCertificate"), FailureStage::Connect));
     }
     if (canceled) {
-        message =
-            token.IsCancellationRequested() ? Async::OperationCanceledError().Message() : Http::TimedOutMessage(limit);
-        kind = token.IsCancellationRequested() ? FailureKind::Cancelled : FailureKind::TimedOut;
-        reason.reset();
+        const bool byCaller = token.IsCancellationRequested();
+        failed = Failure(byCaller ? FailureKind::Cancelled : FailureKind::TimedOut,
+                         byCaller ? Async::OperationCanceledError().Message() : Http::TimedOutMessage(limit),
+                         std::nullopt, FailureStage::Connect);
     }
-    if (kind == FailureKind::None) {
-        // The exchange ended with neither a reply nor an error: nothing
-        // tells why.
-        kind = FailureKind::Failed;
-    }
-    co_return Fail(Failure(kind, message, reason, FailureStage::Connect));
+    co_return Fail(std::move(failed));
 }
 
 } // namespace Tollgard::Core::Tls

@@ -4,7 +4,6 @@
 #include "app/pages/consoles/ConsoleBridgeObject.h"
 #include "core/common/Errors.h"
 #include "core/common/Result.h"
-#include "core/common/UserText.h"
 #include "core/console/ConsoleSession.h"
 
 #include <QQmlWebChannel>
@@ -13,7 +12,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-#include <optional>
 
 namespace Tollgard::App::Pages {
 

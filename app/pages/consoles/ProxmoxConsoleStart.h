@@ -37,13 +37,13 @@ QCoro::Task<std::optional<ProxmoxConsoleStart<Ticket>>> FetchProxmoxConsoleStart
     try {
         const QUuid id = endpoint.Id;
         start.TicketResult = co_await (proxmox.*request)(std::move(endpoint), vmId, guard.Token());
-        if (start.TicketResult.State == Core::Monitoring::ConnectivityState::Reachable) {
+        if (start.TicketResult.Outcome) {
             start.Pin = co_await trust.GetFingerprintAsync(id);
         }
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         start.TicketResult = Core::Monitoring::EndpointPollResult<Ticket>::Failed(
             std::move(start.TicketResult.Endpoint), QDateTime::currentDateTimeUtc(),
-            Core::Failure(Core::KindOf(std::current_exception()), QString::fromUtf8(error.what())));
+            Core::Failure::Of(std::current_exception()));
     }
     if (!guard) {
         co_return std::nullopt;
