@@ -13,7 +13,9 @@
 # WebEngine initialised, and the first frame's scene in stock Qt Quick
 # Controls (bench/bare_window.cpp; its fonts registered as the application's
 # are and its QML compiled ahead of time), what the toolkit spends on what we
-# show. Each side's CPU time until main is printed beside its steps.
+# show; last, that scene against the bare window (what the stock controls
+# cost on their own). Each side's CPU time until main is printed beside its
+# steps.
 # Usage: bench/first-frame.sh [pairs, 11]
 set -eu
 cd "$(dirname "$0")/.."

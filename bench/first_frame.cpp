@@ -8,8 +8,9 @@
 // start-up step ended is printed too. Target: our first frame at most 1.2
 // times the bare window's. The same comparison runs against the two other
 // floors of bare_window.cpp: the bare window with Qt WebEngine initialised,
-// and the first frame's scene drawn with stock Qt Quick Controls alone. A QML
-// warning fails the run.
+// and the first frame's scene drawn with stock Qt Quick Controls alone; last,
+// that scene against the bare window, what the stock controls cost on their
+// own. A QML warning fails the run.
 //
 //   bench_first_frame [pairs, 11]
 //   bench_first_frame app      (one start of the application, for the pairs;
@@ -178,6 +179,18 @@ int main(int argc, char* argv[])
     const QString folder = QCoreApplication::applicationDirPath();
     std::printf("platform: %s, %d pairs per floor, times in ms from the process's start, median (range)\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), pairs);
+    // Each side once as a user's earlier session: up for a while, then quit;
+    // what that left behind (settings, caches) is there for both. Then the pairs.
+    const auto settleAndCompare = [pairs](const Paired::Side& a, const Paired::Side& b) {
+        qputenv(SettleVariable, "2000");
+        const bool settled = a() && b();
+        qunsetenv(SettleVariable);
+        const auto result = settled ? Paired::Compare(pairs, a, b) : std::nullopt;
+        if (!result) {
+            std::printf("FAILED: a start did not reach its first frame\n");
+        }
+        return result;
+    };
     bool stepsShown = false;
     for (const auto& [floor, label] :
          {std::pair{"bench_bare_window", "bare window"},
@@ -185,14 +198,8 @@ int main(int argc, char* argv[])
           std::pair{"bench_bare_scene_window", "the first frame's scene in stock Qt Quick Controls"}}) {
         const auto app = Start(self, {QStringLiteral("app")});
         const auto bare = Start(folder + QLatin1Char('/') + QLatin1String(floor), {});
-        // Each side once as a user's earlier session: up for a while, then
-        // quit; what that left behind (settings, caches) is there for both.
-        qputenv(SettleVariable, "2000");
-        const bool settled = app() && bare();
-        qunsetenv(SettleVariable);
-        const auto result = settled ? Paired::Compare(pairs, app, bare) : std::nullopt;
+        const auto result = settleAndCompare(app, bare);
         if (!result) {
-            std::printf("FAILED: a start did not reach its first frame\n");
             return 1;
         }
         if (!std::exchange(stepsShown, true)) {
@@ -220,5 +227,14 @@ int main(int argc, char* argv[])
         }
         std::printf("\n");
     }
+    // What the stock controls cost on their own: the scene against the bare
+    // window, both floors, the same way.
+    const auto scene = Start(folder + QStringLiteral("/bench_bare_scene_window"), {});
+    const auto floors = settleAndCompare(scene, Start(folder + QStringLiteral("/bench_bare_window"), {}));
+    if (!floors) {
+        return 1;
+    }
+    std::printf("first frame, the stock-controls scene over the bare window: %s\n",
+                Paired::Format(floors->Ratio()).constData());
     return 0;
 }

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 bench_load before
 cmake --preset "$BENCH_PRESET" -DTOLLGARD_BUILD_BENCH=ON >/dev/null
 cmake --build --preset "$BENCH_PRESET" -j 4 --target bench_terminal_page
-"$BENCH_BIN/bench_terminal_page" "${1:-50}" "${2:-5}"
+"$BENCH_BIN/bench_terminal_page" "${1:-50}" "${2:-9}"
 bench_load between
-"$BENCH_BIN/bench_terminal_page" "${1:-50}" "${2:-5}" gl
+"$BENCH_BIN/bench_terminal_page" "${1:-50}" "${2:-9}" gl
 bench_load after

@@ -304,7 +304,7 @@ constexpr const char* AloneScript = R"((function (frameBytes, framesInFlight, by
 int main(int argc, char** argv)
 {
     const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    const int pairs = argc > 2 ? std::max(0, atoi(argv[2])) : 5;
+    const int pairs = argc > 2 ? std::max(0, atoi(argv[2])) : 9;
     // "gl": the page in a window on the X server that xterm uses, with
     // OpenGL (Mesa's llvmpipe standing in for a user's GPU; Chromium's list
     // of drivers it knows would turn it off), so that xterm.js draws with
@@ -519,7 +519,8 @@ int main(int argc, char** argv)
 
     // No pairs: ours alone, a warm-up and one run split by stage, then
     // xterm.js alone once (for profiling). TOLLGARD_TERMINAL_PERF="<perf
-    // arguments>" runs perf on the renderer during ours: "record -g -o
+    // arguments>" runs perf on the renderer during ours (during xterm.js
+    // alone with TOLLGARD_TERMINAL_PERF_SIDE=alone): "record -g -o
     // <file>" for a profile (with QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu
     // --js-flags=--perf-basic-prof" it names xterm.js's functions), or "stat
     // -e instructions --per-thread -o <file>" for counts that the machine's
@@ -528,25 +529,31 @@ int main(int argc, char** argv)
         if (!ours()) {
             return 1;
         }
-        QProcess perf;
-        const QString perfArguments = qEnvironmentVariable("TOLLGARD_TERMINAL_PERF");
-        if (!perfArguments.isEmpty()) {
-            for (const int pid : ProcessTree()) {
-                if (ProcessRole(pid) == QStringLiteral("renderer")) {
-                    perf.start(QStringLiteral("perf"), QProcess::splitCommand(perfArguments)
-                                                           << QStringLiteral("-p") << QString::number(pid));
-                    break;
+        // Runs one side under perf, when asked, on the renderer.
+        const auto profiled = [&](const auto& side) -> std::optional<InPage> {
+            QProcess perf;
+            const QString perfArguments = qEnvironmentVariable("TOLLGARD_TERMINAL_PERF");
+            if (!perfArguments.isEmpty()) {
+                for (const int pid : ProcessTree()) {
+                    if (ProcessRole(pid) == QStringLiteral("renderer")) {
+                        perf.start(QStringLiteral("perf"), QProcess::splitCommand(perfArguments)
+                                                               << QStringLiteral("-p") << QString::number(pid));
+                        break;
+                    }
                 }
+                perf.waitForStarted();
+                Tests::Pump(500); // perf attached
             }
-            perf.waitForStarted();
-            Tests::Pump(500); // perf attached
-        }
-        const std::optional<InPage> split = ours();
-        if (perf.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(perf.processId()), SIGINT); // the perf we started
-            perf.waitForFinished(30'000);
-        }
-        const std::optional<InPage> ceiling = split ? alone() : std::nullopt;
+            std::optional<InPage> run = side();
+            if (perf.state() != QProcess::NotRunning) {
+                ::kill(static_cast<pid_t>(perf.processId()), SIGINT); // the perf we started
+                perf.waitForFinished(30'000);
+            }
+            return run;
+        };
+        const bool profileAlone = qEnvironmentVariable("TOLLGARD_TERMINAL_PERF_SIDE") == QStringLiteral("alone");
+        const std::optional<InPage> split = profileAlone ? ours() : profiled(ours);
+        const std::optional<InPage> ceiling = !split ? std::nullopt : profileAlone ? profiled(alone) : alone();
         if (!ceiling) {
             return 1;
         }
