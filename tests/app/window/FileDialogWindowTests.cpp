@@ -24,7 +24,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -251,6 +250,16 @@ Page* Shown(Tests::WindowHarness& app)
     return qobject_cast<Page*>(app.Navigator().ShownPage());
 }
 
+// The upload page's file dialog, opened and gone into the folder by keyboard.
+void OpenUploadDialogIn(Tests::WindowHarness& app, const QString& folder)
+{
+    app.shell->Routes().OpenTool(ToolPage::Sftp);
+    ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
+    Press(app, "pickFileButton");
+    ASSERT_TRUE(DialogShown(app));
+    PickByPath(app, folder);
+}
+
 App::Pages::CertificateCard CertificateCard()
 {
     App::Pages::CertificateCard card;
@@ -329,11 +338,7 @@ TEST(FileDialogWindowTest, OpenTakesTheHighlightedRow)
         SCOPED_TRACE(noneHighlighted);
         Tests::WindowHarness app;
         ASSERT_TRUE(app.Open());
-        app.shell->Routes().OpenTool(ToolPage::Sftp);
-        ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
-        Press(app, "pickFileButton");
-        ASSERT_TRUE(DialogShown(app));
-        PickByPath(app, QFileInfo(only).absolutePath());
+        ASSERT_NO_FATAL_FAILURE(OpenUploadDialogIn(app, QFileInfo(only).absolutePath()));
         ASSERT_TRUE(ListShows(app, QFileInfo(only).absolutePath(), 1));
         if (noneHighlighted) {
             app.Item("fileDialogListView")->setProperty("currentIndex", -1);
@@ -360,11 +365,7 @@ TEST(FileDialogWindowTest, RowsReadWhileAPathIsTypedKeepThePath)
     ASSERT_TRUE(QDir().mkpath(late));
     Tests::WindowHarness app;
     ASSERT_TRUE(app.Open());
-    app.shell->Routes().OpenTool(ToolPage::Sftp);
-    ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
-    Press(app, "pickFileButton");
-    ASSERT_TRUE(DialogShown(app));
-    PickByPath(app, late);
+    ASSERT_NO_FATAL_FAILURE(OpenUploadDialogIn(app, late));
     ASSERT_TRUE(ListShows(app, late, 0));
     // The location field leaves the focus in the folder bar; the list takes
     // it back as Tab would give it.
@@ -437,17 +438,8 @@ QUrl ShownFolder(Tests::WindowHarness& app)
 // lies whole in the view that scrolls it.
 ::testing::AssertionResult WheelTo(Tests::WindowHarness& app, const char* name)
 {
-    const QPointF at(app.window->width() / 2.0, app.window->height() / 2.0);
-    ulong time = 0;
-    const auto moving = [&] {
-        for (auto* item : app.Items()) {
-            if (Tests::InheritsClass(item, "QQuickFlickable") && item->property("moving").toBool()) {
-                return true;
-            }
-        }
-        return false;
-    };
-    return Tests::WaitUntil(
+    return Tests::WheelUntil(
+        app,
         [&] {
             // Whole inside the view that scrolls it, and so in the window.
             auto* item = app.Item(name);
@@ -455,17 +447,9 @@ QUrl ShownFolder(Tests::WindowHarness& app)
             while (view && !Tests::InheritsClass(view, "QQuickFlickable")) {
                 view = view->parentItem();
             }
-            if (item && view &&
-                view->mapRectToScene(QRectF(0, 0, view->width(), view->height()))
-                    .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())))) {
-                return true;
-            }
-            QWheelEvent wheel(at, app.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            wheel.setTimestamp(time += 100);
-            QCoreApplication::sendEvent(app.window, &wheel);
-            Tests::WaitUntil([&] { return !moving(); }, "the page to come to rest");
-            return false;
+            return item && view &&
+                   view->mapRectToScene(QRectF(0, 0, view->width(), view->height()))
+                       .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
         },
         std::string("the wheel to bring ") + name + " into sight");
 }
@@ -827,11 +811,7 @@ TEST(FileDialogWindowTest, EnterOpensAndTheDialogReadsInLightAndDark)
         const QString only = home.Write("one/only.txt", "abc");
         Tests::WindowHarness app;
         ASSERT_TRUE(app.Open(theme));
-        app.shell->Routes().OpenTool(ToolPage::Sftp);
-        ASSERT_NE(Shown<App::Pages::Files::FileTransferViewModel>(app), nullptr);
-        Press(app, "pickFileButton");
-        ASSERT_TRUE(DialogShown(app));
-        PickByPath(app, QFileInfo(only).absolutePath());
+        ASSERT_NO_FATAL_FAILURE(OpenUploadDialogIn(app, QFileInfo(only).absolutePath()));
         ASSERT_TRUE(Tests::WaitUntil(
             [&] {
                 auto* list = app.Item("fileDialogListView");
